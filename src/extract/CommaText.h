@@ -1,0 +1,14 @@
+#pragma once
+// One output record as one line of comma-separated values.
+
+#include <string>
+#include <vector>
+
+namespace ql {
+
+// Values joined with ","; a value holding a comma, a double quote or a byte of
+// code 1..32 is quoted with inner quotes doubled; a record of one empty value is "".
+std::string JoinCommaText(const std::vector<std::string>& values);
+void AppendCommaText(std::string& out, const std::vector<std::string>& values);
+
+}  // namespace ql

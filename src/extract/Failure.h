@@ -1,0 +1,29 @@
+#pragma once
+// Failures carry the complete text shown to the user.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace ql {
+
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Ends an operation without any further message (the user was told already,
+// or chose to stop).
+class SilentAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "silent abort"; }
+};
+
+// The failure display's text: a "." is appended when the last character's code
+// is above that of "." (46).
+std::string FailureDisplayText(std::string_view message);
+
+// CR LF pairs turned into LF, for a terminal.
+std::string CrLfToLf(std::string_view text);
+
+}  // namespace ql

@@ -1,0 +1,62 @@
+#pragma once
+// What the verification core needs of its surroundings. The window and the
+// console tool implement these; tests and fuzzers use in-memory fakes.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ql {
+
+// Files. Failures are thrown as ql::Failure with the user's message.
+class IFileSystem {
+public:
+    virtual ~IFileSystem() = default;
+    // Whole content. Failure: "Cannot open file \"<full path>\". <reason>".
+    virtual std::string ReadWholeFile(const std::string& path) = 0;
+    // True for an existing file that is not a folder.
+    virtual bool IsExistingFile(const std::string& path) = 0;
+    // Creates or replaces the file with exactly `bytes`; on failure the earlier file
+    // stays as it was. Failures: "Cannot create file \"<full path>\". <reason>",
+    // "Stream write error".
+    virtual void ReplaceFile(const std::string& path, std::string_view bytes) = 0;
+};
+
+// Where Quillory looks for the import file's folder.
+class ITextDirectoryStore {
+public:
+    virtual ~ITextDirectoryStore() = default;
+    // Failures: "Failed to create key Import\\QL2019",
+    // "Failed to set data for 'TextDirectory'".
+    virtual void SetTextDirectory(const std::string& folder) = 0;
+};
+
+// The form selector and field list as the verification sees them.
+class IFormFieldList {
+public:
+    virtual ~IFormFieldList() = default;
+    // Sets the selector's text; the selector then selects its first entry that
+    // begins with that text, letter case ignored.
+    virtual void SetFormSelectorText(const std::string& text) = 0;
+    // One unchecked item per catalogue field of the selected form.
+    virtual void LoadFieldList() = 0;
+    virtual int FieldItemCount() const = 0;
+    virtual std::string FieldItemCaption(int index) const = 0;
+    virtual char FieldItemTypeCode(int index) const = 0;
+    virtual void CheckFieldItem(int index) = 0;
+};
+
+// Feedback during a run; the console tool ignores it.
+class IVerificationFeedback {
+public:
+    virtual ~IVerificationFeedback() = default;
+    virtual void BeginBusy() {}
+    virtual void EndBusy() {}
+    // Records converted so far out of the total; false asks the run to stop.
+    virtual bool ReportProgress(std::size_t /*done*/, std::size_t /*total*/) { return true; }
+    // The import instructions after a save ("Data Extract Import Instructions").
+    virtual void ShowImportInstructions(const std::string& /*caption*/,
+                                        const std::string& /*text*/) {}
+};
+
+}  // namespace ql

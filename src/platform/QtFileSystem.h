@@ -1,0 +1,18 @@
+#pragma once
+// Files through Qt: whole-file reads, atomic replacement with QSaveFile.
+
+#include "extract/Ports.h"
+
+namespace ql {
+
+class QtFileSystem : public IFileSystem {
+public:
+    std::string ReadWholeFile(const std::string& path) override;
+    bool IsExistingFile(const std::string& path) override;
+    void ReplaceFile(const std::string& path, std::string_view bytes) override;
+};
+
+// The absolute form of a file specification, as messages quote it.
+std::string FullPath(const std::string& path);
+
+}  // namespace ql
