@@ -1,12 +1,118 @@
 #include "cli/CliMain.h"
 
+#include <algorithm>
+#include <memory>
 #include <ostream>
+#include <string_view>
+
+#include "cli/Command.h"
+#include "cli/FieldsCommand.h"
+#include "cli/FormsCommand.h"
+
+#ifndef QL_VERSION
+#define QL_VERSION "0.0.0"
+#endif
 
 namespace ql {
+namespace {
 
-int RunCli(const std::vector<std::string>&, std::ostream&, std::ostream& err) {
-    err << "not yet\n";
-    return 2;
+using cli::Command;
+using CommandFactory = std::unique_ptr<Command> (*)();
+
+template <typename T>
+std::unique_ptr<Command> Make() {
+    return std::make_unique<T>();
+}
+
+// The commands, in the order the usage lists them. A new command is one class and one line here.
+constexpr CommandFactory kCommandTable[] = {
+    Make<cli::FormsCommand>, Make<cli::FieldsCommand>,
+    // template and verify come here.
+};
+
+using CommandList = std::vector<std::unique_ptr<Command>>;
+
+CommandList MakeCommands() {
+    CommandList commands;
+    for (CommandFactory make : kCommandTable) {
+        commands.push_back(make());
+    }
+    return commands;
+}
+
+const Command* FindCommand(const CommandList& commands, std::string_view name) {
+    const auto found = std::find_if(commands.begin(), commands.end(), [name](const auto& command) {
+        return command->Name() == name;
+    });
+    return found == commands.end() ? nullptr : found->get();
+}
+
+bool IsHelpOption(std::string_view arg) {
+    return arg == "--help" || arg == "-h";
+}
+bool IsVersionOption(std::string_view arg) {
+    return arg == "--version";
+}
+
+void WriteColumns(std::ostream& out, std::string_view left, std::size_t width,
+                  std::string_view right) {
+    out << "  " << left << std::string(width - left.size() + 2, ' ') << right << '\n';
+}
+
+void WriteUsage(const CommandList& commands, std::ostream& out) {
+    const std::string_view program = cli::kProgramName;
+    out << "Usage: " << program << " COMMAND [ARGUMENTS]\n"
+        << "       " << program << " COMMAND --help\n"
+        << "       " << program << " --help | --version\n"
+        << "\nCommands:\n";
+    std::size_t width = 0;
+    for (const auto& command : commands) {
+        width = std::max(width, cli::Synopsis(*command).size());
+    }
+    for (const auto& command : commands) {
+        WriteColumns(out, cli::Synopsis(*command), width, command->Description());
+    }
+    out << "\nOptions:\n";
+    WriteColumns(out, "-h, --help", width, "Show this help and exit.");
+    WriteColumns(out, "--version", width, "Show the version and exit.");
+    out << "\nExit status: 0 success, 1 extract rejected or not saved, 2 usage error or unknown "
+           "form.\n";
+}
+
+void WriteCommandHelp(const Command& command, std::ostream& out) {
+    out << "Usage: " << cli::kProgramName << ' ' << cli::Synopsis(command) << '\n'
+        << command.Description() << '\n';
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const CommandList commands = MakeCommands();
+    if (args.empty()) {
+        WriteUsage(commands, err);
+        return cli::kExitUsage;
+    }
+    const std::string& first = args.front();
+    if (IsHelpOption(first)) {
+        WriteUsage(commands, out);
+        return cli::kExitSuccess;
+    }
+    if (IsVersionOption(first)) {
+        out << cli::kProgramName << ' ' << QL_VERSION << '\n';
+        return cli::kExitSuccess;
+    }
+    const Command* command = FindCommand(commands, first);
+    if (command == nullptr) {
+        err << cli::kProgramName << ": unknown command '" << first << "'\n\n";
+        WriteUsage(commands, err);
+        return cli::kExitUsage;
+    }
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (rest.size() == 1 && IsHelpOption(rest.front())) {
+        WriteCommandHelp(*command, out);
+        return cli::kExitSuccess;
+    }
+    return command->Run(rest, out, err);
 }
 
 }  // namespace ql

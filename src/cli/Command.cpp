@@ -1,0 +1,20 @@
+#include "cli/Command.h"
+
+#include <ostream>
+
+namespace ql::cli {
+
+std::string Synopsis(const Command& command) {
+    std::string synopsis(command.Name());
+    if (!command.Arguments().empty()) {
+        synopsis.append(" ").append(command.Arguments());
+    }
+    return synopsis;
+}
+
+int ReportUsageError(const Command& command, std::ostream& err) {
+    err << "Usage: " << kProgramName << ' ' << Synopsis(command) << '\n';
+    return kExitUsage;
+}
+
+}  // namespace ql::cli

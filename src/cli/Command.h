@@ -1,0 +1,40 @@
+#pragma once
+// One console command: its name and usage line, and the run itself with streams passed in.
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ql::cli {
+
+// Exit codes of the console tool.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitRejected = 1;  // the extract was rejected or could not be saved
+inline constexpr int kExitUsage = 2;     // bad command line or unknown form
+
+inline constexpr std::string_view kProgramName = "ql2019dm-cli";
+
+class Command {
+public:
+    virtual ~Command() = default;
+
+    // The word that selects the command ("fields").
+    virtual std::string_view Name() const = 0;
+    // The arguments after the name as the usage shows them ("FORM"); empty when none.
+    virtual std::string_view Arguments() const = 0;
+    // What the command does, one line.
+    virtual std::string_view Description() const = 0;
+
+    // args: the words after the command's name. Returns the exit code.
+    virtual int Run(const std::vector<std::string>& args, std::ostream& out,
+                    std::ostream& err) const = 0;
+};
+
+// "forms" or "fields FORM": the name and the arguments as typed.
+std::string Synopsis(const Command& command);
+
+// Writes "Usage: ql2019dm-cli <synopsis>" and returns kExitUsage.
+int ReportUsageError(const Command& command, std::ostream& err);
+
+}  // namespace ql::cli
