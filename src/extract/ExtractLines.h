@@ -20,12 +20,26 @@ public:
     std::size_t Offset() const { return pos_; }
 
 private:
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t NextOf(char ch, std::size_t& cached) const;
+
     std::string_view text_;
     std::size_t pos_ = 0;
+    // Positions of the next LF and CR at or after pos_ (text size when there is none);
+    // remembered so that a text without CRs (or LFs) is searched for them only once.
+    std::size_t nextLf_ = kUnknown;
+    std::size_t nextCr_ = kUnknown;
 };
 
 class ExtractLines {
 public:
+    ExtractLines() = default;
+    ExtractLines(const ExtractLines& other);
+    ExtractLines(ExtractLines&& other) noexcept;
+    ExtractLines& operator=(const ExtractLines& other);
+    ExtractLines& operator=(ExtractLines&& other) noexcept;
+    ~ExtractLines() = default;
+
     void Clear();
     // Takes the file's bytes; the text ends at the first NUL byte.
     void Assign(std::string bytes);
@@ -44,6 +58,8 @@ public:
     void RestrictTo(std::string_view part);
 
 private:
+    std::size_t WindowOffset() const;
+
     std::string buffer_;
     std::string_view window_;
 };

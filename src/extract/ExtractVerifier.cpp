@@ -1,1 +1,309 @@
-// (to be written)
+#include "extract/ExtractVerifier.h"
+
+#include <optional>
+#include <utility>
+
+#include "catalogue/uSchema.h"
+#include "extract/CommaText.h"
+#include "extract/Failure.h"
+#include "extract/ImportFile.h"
+#include "values/StringHelpers.h"
+
+namespace ql {
+
+namespace {
+
+constexpr std::string_view kBeginDataMarker = "{BEGIN DATA}";
+constexpr std::string_view kEndDataMarker = "{END DATA}";
+// Records converted between two progress reports.
+constexpr std::size_t kProgressInterval = 4096;
+
+char AsciiUpper(char ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+// The whole line equals the marker, ASCII letter case ignored.
+bool IsMarkerLine(std::string_view line, std::string_view marker) {
+    if (line.size() != marker.size()) return false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (AsciiUpper(line[i]) != marker[i]) return false;
+    }
+    return true;
+}
+
+std::string Decimal(std::size_t n) {
+    return DecimalText(static_cast<std::int64_t>(n));
+}
+
+// Calls BeginBusy now and EndBusy however the scope is left.
+class BusyScope {
+public:
+    explicit BusyScope(IVerificationFeedback& feedback) : feedback_(feedback) {
+        feedback_.BeginBusy();
+    }
+    ~BusyScope() { feedback_.EndBusy(); }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    IVerificationFeedback& feedback_;
+};
+
+}  // namespace
+
+void OutputLines::Append(std::string_view line) {
+    bytes_ += line;
+    bytes_ += "\r\n";
+    ++count_;
+}
+
+std::string ValueErrorPosition(const ValueError& error) {
+    return "Record # " + Decimal(error.record) + ", Field # " + Decimal(error.field);
+}
+
+std::string ValueErrorDescription(const ValueError& error) {
+    std::string text = "Destination field \"" + error.caption + "\" maps ";
+    text += error.phrase;
+    text += '"';
+    text += error.line;
+    text += '"';
+    return text;
+}
+
+std::string ValueErrorMessage(std::string_view extractFile, const ValueError& error) {
+    std::string text = "EXTRACT = ";
+    text += extractFile;
+    text += "\r\n\r\n";
+    text += ValueErrorPosition(error);
+    text += "\r\n";
+    text += ValueErrorDescription(error);
+    return text;
+}
+
+// Where the data lines lie: the first {BEGIN DATA} and {END DATA} lines.
+struct TExtractVerifier::DataSegment {
+    std::optional<std::size_t> beginLine;  // b, 0-based
+    std::optional<std::size_t> endLine;    // e, 0-based
+    std::size_t dataStart = 0;             // offset of the line after b
+    std::size_t dataEnd = 0;               // offset of line e
+};
+
+// The fields that the KEY bits select, with what the conversion needs of every field
+// fetched once.
+struct TExtractVerifier::Selection {
+    std::vector<std::size_t> fields;         // catalogue indices, ascending
+    std::vector<char> codes;                 // type code of each selected field
+    std::vector<std::string_view> defaults;  // default of every field of the form
+    std::int32_t tinTypeIndex = -1;
+};
+
+TExtractVerifier::TExtractVerifier(IFormFieldList& fieldList, IFileSystem& files,
+                                   ITextDirectoryStore& store, IVerificationFeedback& feedback)
+    : fieldList_(fieldList), files_(files), store_(store), feedback_(feedback) {}
+
+void TExtractVerifier::Reject(std::string_view reason) const {
+    std::string message(reason);
+    message += "\r\n\r\nEXTRACT = ";
+    message += FExtractFile;
+    throw Failure(message);
+}
+
+void TExtractVerifier::LoadExtractFile() {
+    FExtractLines.Clear();
+    FExtractLines.Assign(files_.ReadWholeFile(FExtractFile));
+}
+
+void TExtractVerifier::CheckFormSegment() {
+    const std::optional<std::string_view> line = FExtractLines.Line(0);
+    if (!line) Reject("FORM segment not found.");
+    const std::string upper = UpperCaseAscii(*line);
+    if (TakeLeft(upper, 5) != "FORM ") Reject("FORM segment not found.");
+    const std::string trimmed = TrimBlanks(upper);
+    const std::string name = trimmed.size() > 5 ? trimmed.substr(5) : std::string();
+    bool known = false;
+    for (const std::string_view formName : FormNames) known = known || formName == name;
+    if (!known) Reject("FORM " + name + " not found.");
+
+    SetFormName(name);
+    fieldList_.SetFormSelectorText(FFormName);
+    fieldList_.LoadFieldList();
+}
+
+void TExtractVerifier::CheckKeySegment() {
+    const std::optional<std::string_view> line = FExtractLines.Line(1);
+    if (!line) Reject("KEY segment not found.");
+    const std::string upper = UpperCaseAscii(*line);
+    if (TakeLeft(upper, 4) != "KEY ") Reject("KEY segment not found.");
+    const std::string key = TrimBlanks(upper);
+    if (key.size() < 7) Reject("Bad KEY segment.");
+    const std::optional<std::int32_t> count = ParseInteger(std::string_view(key).substr(4, 3));
+    const std::string bits = key.substr(7);
+    if (!count || *count < 0 || static_cast<std::size_t>(*count) != bits.size()) {
+        Reject("KEY segment checksum error.");
+    }
+    if (bits.size() != static_cast<std::size_t>(fieldList_.FieldItemCount())) {
+        Reject(FFormName + " (" + DecimalText(kReportingYear) + ") checksum error in KEY segment.");
+    }
+
+    SetKeyBits(bits);
+    for (std::size_t i = 0; i < FKeyBits.size(); ++i) {
+        if (FKeyBits[i] == '1') fieldList_.CheckFieldItem(static_cast<int>(i));
+    }
+}
+
+TExtractVerifier::DataSegment TExtractVerifier::FindDataSegment() const {
+    DataSegment segment;
+    LineCursor cursor = FExtractLines.Lines();
+    std::string_view line;
+    for (std::size_t index = 0; !segment.beginLine || !segment.endLine; ++index) {
+        const std::size_t lineStart = cursor.Offset();
+        if (!cursor.Next(line)) break;
+        if (!segment.beginLine && IsMarkerLine(line, kBeginDataMarker)) {
+            segment.beginLine = index;
+            segment.dataStart = cursor.Offset();
+        } else if (!segment.endLine && IsMarkerLine(line, kEndDataMarker)) {
+            segment.endLine = index;
+            segment.dataEnd = lineStart;
+        }
+    }
+    return segment;
+}
+
+TExtractVerifier::Selection TExtractVerifier::SelectedFields() const {
+    Selection selection;
+    selection.defaults.reserve(FKeyBits.size());
+    for (std::size_t i = 0; i < FKeyBits.size(); ++i) {
+        const char code = fieldList_.FieldItemTypeCode(static_cast<int>(i));
+        selection.defaults.push_back(FieldTypeDefault(code));
+        if (IsTinTypeCode(code)) selection.tinTypeIndex = static_cast<std::int32_t>(i);
+        if (FKeyBits[i] == '1') {
+            selection.fields.push_back(i);
+            selection.codes.push_back(code);
+        }
+    }
+    return selection;
+}
+
+void TExtractVerifier::VerifyDataSegment() {
+    const DataSegment segment = FindDataSegment();
+    if (!segment.beginLine) Reject("{BEGIN DATA} not found.");
+    if (!segment.endLine) Reject("{END DATA} not found.");
+    if (*segment.endLine < *segment.beginLine) Reject("{END DATA} precedes {BEGIN DATA}.");
+
+    const Selection selection = SelectedFields();
+    const std::size_t r = selection.fields.size();
+    if (r == 0) Reject("No fields selected?");
+    const std::size_t n = *segment.endLine - *segment.beginLine - 1;
+    if (n % r != 0) {
+        Reject("Field allocation error.\r\n\r\nTotal fields required per record = " + Decimal(r) +
+               "\r\n\r\nis not an integral factor of\r\n\r\nTotal fields recorded in this "
+               "extract = " +
+               Decimal(n));
+    }
+
+    FExtractLines.RestrictTo(
+        FExtractLines.Text().substr(segment.dataStart, segment.dataEnd - segment.dataStart));
+    FOutputLines.Clear();
+    ConvertRecords(selection, n / r);
+}
+
+void TExtractVerifier::ResetOutputRecord() {
+    FOutputRecord.clear();
+    FTinTypeFieldIndex = -1;
+    for (std::size_t i = 0; i < FKeyBits.size(); ++i) {
+        const char code = fieldList_.FieldItemTypeCode(static_cast<int>(i));
+        FOutputRecord.emplace_back(FieldTypeDefault(code));
+        if (IsTinTypeCode(code)) FTinTypeFieldIndex = static_cast<std::int32_t>(i);
+    }
+}
+
+// Reserves room for the whole import file up front, so that the buffer is not moved
+// while it grows: every data line with its line end replaced by a comma and room for
+// quotes or a longer normalised form, plus the unselected fields' defaults. Pages of the
+// reserve that are never written cost no memory.
+void TExtractVerifier::ReserveOutput(const Selection& selection, std::size_t records) {
+    std::size_t perRecord = selection.defaults.size() + 2;
+    for (const std::string_view value : selection.defaults) perRecord += value.size();
+    const std::size_t dataBytes = FExtractLines.Text().size();
+    const std::size_t values = records * selection.fields.size();
+    FOutputLines.MutableBytes().reserve(dataBytes + dataBytes / 4 + values * 2 +
+                                        records * perRecord);
+}
+
+void TExtractVerifier::ConvertRecords(const Selection& selection, std::size_t records) {
+    BusyScope busy(feedback_);
+    ReserveOutput(selection, records);
+    rejectedValues_ = 0;
+    std::string& out = FOutputLines.MutableBytes();
+    LineCursor lines = FExtractLines.Lines();
+    for (std::size_t p = 0; p < records; ++p) {
+        if (p % kProgressInterval == 0 && !feedback_.ReportProgress(p, records)) {
+            throw SilentAbort();
+        }
+        if (p == 0) {
+            ResetOutputRecord();
+        } else {
+            // Only the selected fields and the TIN-type column differ from the defaults.
+            for (const std::size_t field : selection.fields) {
+                FOutputRecord[field].assign(selection.defaults[field]);
+            }
+            if (selection.tinTypeIndex >= 0) {
+                FOutputRecord[selection.tinTypeIndex].assign(
+                    selection.defaults[selection.tinTypeIndex]);
+            }
+        }
+        if (ConvertRecord(selection, p + 1, lines)) {
+            AppendCommaText(out, FOutputRecord);
+            out += "\r\n";
+            FOutputLines.Counted();
+        }
+    }
+    if (!feedback_.ReportProgress(records, records)) throw SilentAbort();
+    if (rejectedValues_ > 0) throw SilentAbort();
+}
+
+bool TExtractVerifier::ConvertRecord(const Selection& selection, std::size_t record,
+                                     LineCursor& lines) {
+    bool accepted = true;
+    std::string_view line;
+    for (std::size_t q = 0; q < selection.fields.size(); ++q) {
+        if (!lines.Next(line)) line = {};
+        const std::size_t field = selection.fields[q];
+        const char code = selection.codes[q];
+        const ConversionOutcome outcome =
+            ConvertValue(code, TrimBlanksView(line), context_, FOutputRecord[field]);
+        if (!outcome.accepted) {
+            ReportValueError(selection, record, q, outcome.errorPhrase, line);
+            accepted = false;
+            continue;
+        }
+        if (IsTinCode(code) && !outcome.tinType.empty() && FTinTypeFieldIndex != -1) {
+            FOutputRecord[FTinTypeFieldIndex].assign(outcome.tinType);
+        }
+    }
+    return accepted;
+}
+
+void TExtractVerifier::ReportValueError(const Selection& selection, std::size_t record,
+                                        std::size_t position, std::string_view phrase,
+                                        std::string_view line) {
+    ValueError error;
+    error.record = record;
+    error.field = position + 1;
+    error.caption = fieldList_.FieldItemCaption(static_cast<int>(selection.fields[position]));
+    error.phrase = phrase;
+    error.line = line;
+    if (!valueErrorSink_) throw Failure(ValueErrorMessage(FExtractFile, error));
+    ++rejectedValues_;
+    valueErrorSink_(error);
+}
+
+void TExtractVerifier::SaveImportFile() {
+    const ImportTarget target = ImportTargetFor(FExtractFile);
+    files_.ReplaceFile(target.fullName, FOutputLines.Bytes());
+    store_.SetTextDirectory(target.folder);
+    feedback_.ShowImportInstructions(std::string(kImportInstructionsCaption),
+                                     BuildImportInstructions(target, FFormName));
+}
+
+}  // namespace ql

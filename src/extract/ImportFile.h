@@ -12,10 +12,10 @@ namespace ql {
 std::string_view NativePathSeparators();
 
 struct ImportTarget {
-    std::string folder;          // up to and including the last separator; may be empty
-    std::string extractName;     // the extract's file name without its folder
-    std::string importName;      // "2019DM_" + extractName
-    std::string fullName;        // folder + importName
+    std::string folder;       // up to and including the last separator; may be empty
+    std::string extractName;  // the extract's file name without its folder
+    std::string importName;   // "2019DM_" + extractName
+    std::string fullName;     // folder + importName
 };
 
 ImportTarget ImportTargetFor(std::string_view extractFile,
