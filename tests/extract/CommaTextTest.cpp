@@ -1,0 +1,37 @@
+#include "extract/CommaText.h"
+
+#include <gtest/gtest.h>
+
+namespace ql {
+namespace {
+
+struct CommaCase {
+    std::vector<std::string> values;
+    std::string line;
+};
+
+class CommaText : public ::testing::TestWithParam<CommaCase> {};
+
+TEST_P(CommaText, JoinsAndQuotes) {
+    EXPECT_EQ(JoinCommaText(GetParam().values), GetParam().line);
+    std::string appended = "prefix;";
+    AppendCommaText(appended, GetParam().values);
+    EXPECT_EQ(appended, "prefix;" + GetParam().line);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Extract, CommaText,
+    ::testing::Values(CommaCase{{"12 Main St", "0.00", "", "X"}, "\"12 Main St\",0.00,,X"},
+                      CommaCase{{"Suite 4, Floor 2"}, "\"Suite 4, Floor 2\""},
+                      CommaCase{{"5\" Pipe"}, "\"5\"\" Pipe\""}, CommaCase{{"SHOP'S"}, "SHOP'S"},
+                      CommaCase{{" 5"}, "\" 5\""}, CommaCase{{"a\tb"}, "\"a\tb\""},
+                      CommaCase{{"\x01"}, "\"\x01\""}, CommaCase{{"a\r\nb"}, "\"a\r\nb\""},
+                      CommaCase{{"\"\""}, "\"\"\"\"\"\""},
+                      CommaCase{{"Jos\xE9", "Z\xC3\x8B", "\x7F"}, "Jos\xE9,Z\xC3\x8B,\x7F"},
+                      CommaCase{{""}, "\"\""}, CommaCase{{"", ""}, ","}, CommaCase{{}, ""},
+                      CommaCase{{"a", "b", "c"}, "a,b,c"}, CommaCase{{"a", ""}, "a,"}));
+
+}  // namespace
+}  // namespace ql

@@ -1,0 +1,113 @@
+#include "extract/ExtractLines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ql {
+namespace {
+
+std::vector<std::string> LinesOf(std::string bytes) {
+    ExtractLines lines;
+    lines.Assign(std::move(bytes));
+    std::vector<std::string> result;
+    LineCursor cursor = lines.Lines();
+    std::string_view line;
+    while (cursor.Next(line)) result.emplace_back(line);
+    return result;
+}
+
+struct LineCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+class LineRules : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(LineRules, CutsTheTextIntoLines) {
+    const LineCase& c = GetParam();
+    EXPECT_EQ(LinesOf(c.bytes), c.lines);
+    ExtractLines lines;
+    lines.Assign(c.bytes);
+    EXPECT_EQ(lines.Count(), c.lines.size());
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Extract, LineRules,
+    ::testing::Values(
+        LineCase{"Empty", "", {}}, LineCase{"CrLf", "A\r\nB\r\n", {"A", "B"}},
+        LineCase{"LoneCr", "A\rB\r", {"A", "B"}}, LineCase{"LoneLf", "A\nB\n", {"A", "B"}},
+        LineCase{"NoFinalLineEnd", "A\r\nB", {"A", "B"}},
+        LineCase{"LfCrIsTwoEnds", "A\n\rB", {"A", "", "B"}},
+        LineCase{"LfCrLf", "A\n\r\nB", {"A", "", "B"}}, LineCase{"CrCr", "A\r\rB", {"A", "", "B"}},
+        LineCase{"OnlyLineEnd", "\r\n", {""}}, LineCase{"TwoLineEnds", "\n\n", {"", ""}},
+        LineCase{"FinalLoneCrBeforeNothing", "A\r", {"A"}},
+        LineCase{"MixedEnds", "A\r\nB\rC\nD", {"A", "B", "C", "D"}},
+        LineCase{"NulEndsText", "A\r\nB\0C\r\nD"s, {"A", "B"}},
+        LineCase{"NulFirst", "\0FORM W-2\r\n"s, {}},
+        LineCase{"NulAfterLineEnd", "A\r\n\0\r\n"s, {"A"}},
+        LineCase{"BlanksKept", " A \t\r\n\r\n", {" A \t", ""}},
+        LineCase{"HighBytes",
+                 "\xEF\xBB\xBF"
+                 "FORM\r\n",
+                 {"\xEF\xBB\xBF"
+                  "FORM"}}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+
+TEST(ExtractLines, LineByIndexAndCount) {
+    ExtractLines lines;
+    lines.Assign("one\r\ntwo\rthree\n");
+    EXPECT_EQ(lines.Count(), 3u);
+    EXPECT_EQ(lines.Line(0), "one");
+    EXPECT_EQ(lines.Line(2), "three");
+    EXPECT_FALSE(lines.Line(3).has_value());
+}
+
+TEST(ExtractLines, RestrictToKeepsAPartAndSurvivesCopiesAndMoves) {
+    ExtractLines lines;
+    lines.Assign("head\r\nx\r\ny\r\ntail\r\n");
+    const std::string_view text = lines.Text();
+    lines.RestrictTo(text.substr(6, 6));  // "x\r\ny\r\n"
+    EXPECT_EQ(lines.Count(), 2u);
+
+    ExtractLines copy(lines);
+    ExtractLines moved(std::move(lines));
+    for (const ExtractLines* each : {&copy, &moved}) {
+        EXPECT_EQ(each->Text(), "x\r\ny\r\n");
+        EXPECT_EQ(each->Line(1), "y");
+    }
+    EXPECT_TRUE(lines.Empty());  // NOLINT(bugprone-use-after-move): moved-from is cleared
+
+    ExtractLines small;
+    small.Assign("a\nb");
+    ExtractLines assigned;
+    assigned = std::move(small);  // a short buffer lives inside the string object itself
+    EXPECT_EQ(assigned.Line(1), "b");
+}
+
+TEST(ExtractLines, ClearEmpties) {
+    ExtractLines lines;
+    lines.Assign("a\r\n");
+    lines.Clear();
+    EXPECT_TRUE(lines.Empty());
+    EXPECT_EQ(lines.Count(), 0u);
+}
+
+TEST(LineCursor, OffsetPointsAtTheNextLine) {
+    LineCursor cursor("ab\r\ncd\ref");
+    std::string_view line;
+    ASSERT_TRUE(cursor.Next(line));
+    EXPECT_EQ(cursor.Offset(), 4u);
+    ASSERT_TRUE(cursor.Next(line));
+    EXPECT_EQ(cursor.Offset(), 7u);
+    ASSERT_TRUE(cursor.Next(line));
+    EXPECT_EQ(line, "ef");
+    EXPECT_FALSE(cursor.Next(line));
+}
+
+}  // namespace
+}  // namespace ql

@@ -1,0 +1,537 @@
+#include "extract/ExtractVerifier.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+
+#include "Fakes.h"
+#include "extract/CommaText.h"
+#include "extract/FieldListModel.h"
+#include "extract/ImportFile.h"
+#include "extract/Template.h"
+
+namespace ql {
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::MemoryStore;
+using testing::RecordingFeedback;
+
+const std::string kSpec = "/data/in/EXTRACT.txt";
+const std::string kKey1098E = "KEY 0191000000000010010000";
+
+std::string Lines(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += end;
+    }
+    return text;
+}
+
+// The 1098-E example: Name line 1, Taxpayer id and Box 1 selected, two records.
+std::string Example1098E(std::string_view amount = "$1,234.50", std::string_view end = "\r\n") {
+    return Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "FIRST RECIPIENT", "123-45-6789",
+                  std::string(amount), "SECOND RECIPIENT", "12-3456789", "", "{END DATA}"},
+                 end);
+}
+
+const std::string kExampleImportLines =
+    "\"FIRST RECIPIENT\",,,,,,,,,,SSN,123456789,,,1234.50,,,,\r\n"
+    "\"SECOND RECIPIENT\",,,,,,,,,,EIN,123456789,,,0,,,,\r\n";
+
+std::string Bits(std::size_t count, const std::set<std::size_t>& ones) {
+    std::string bits(count, '0');
+    for (const std::size_t i : ones) bits[i] = '1';
+    return bits;
+}
+
+class Verifier : public ::testing::Test {
+protected:
+    MemoryFileSystem files;
+    MemoryStore store;
+    RecordingFeedback feedback;
+    FieldListModel fields;
+    TExtractVerifier verifier{fields, files, store, feedback};
+
+    void Load(const std::string& content, const std::string& spec = kSpec) {
+        files.files[spec] = content;
+        verifier.SetExtractFile(spec);
+        verifier.LoadExtractFile();
+    }
+
+    // Loads and verifies; the failure message, or nothing on success.
+    std::optional<std::string> Verify(const std::string& content, const std::string& spec = kSpec) {
+        try {
+            Load(content, spec);
+            verifier.CheckFormSegment();
+            verifier.CheckKeySegment();
+            verifier.VerifyDataSegment();
+        } catch (const Failure& failure) {
+            return failure.what();
+        }
+        return std::nullopt;
+    }
+
+    std::string Output() const { return verifier.FOutputLines.Bytes(); }
+};
+
+// --- Acceptance rules -----------------------------------------------------------------
+
+struct RuleCase {
+    const char* name;
+    std::string content;
+    std::string reason;  // the message before "\r\n\r\nEXTRACT = "
+};
+
+class AcceptanceRules : public Verifier, public ::testing::WithParamInterface<RuleCase> {};
+
+TEST_P(AcceptanceRules, FailsWithItsMessage) {
+    const RuleCase& c = GetParam();
+    EXPECT_EQ(Verify(c.content), c.reason + "\r\n\r\nEXTRACT = " + kSpec);
+    EXPECT_EQ(feedback.busyDepth, 0);
+}
+
+using namespace std::string_literals;
+
+const std::string kData = Lines({"{BEGIN DATA}", "A", "B", "C", "{END DATA}"});
+const std::string kForm = "FORM 1098-E\r\n";
+const std::string kFormAndKey = kForm + kKey1098E + "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Extract, AcceptanceRules,
+    ::testing::Values(
+        RuleCase{"F1EmptyFile", "", "FORM segment not found."},
+        RuleCase{"F1NulFirst", "\0"s + kFormAndKey + kData, "FORM segment not found."},
+        RuleCase{"F1Utf8Bom", "\xEF\xBB\xBF" + kFormAndKey + kData, "FORM segment not found."},
+        RuleCase{"F1Utf16Bom", "\xFF\xFE" + kFormAndKey + kData, "FORM segment not found."},
+        RuleCase{"F1BlankBeforeForm", " " + kFormAndKey + kData, "FORM segment not found."},
+        RuleCase{"F1TabAfterForm", "FORM\t1098-E\r\n" + kKey1098E + "\r\n" + kData,
+                 "FORM segment not found."},
+        RuleCase{"F1FormAlone", "FORM\r\n" + kKey1098E + "\r\n" + kData, "FORM segment not found."},
+        RuleCase{"F2TwoBlanks", "FORM  W-2\r\n", "FORM  W-2 not found."},
+        RuleCase{"F2EmptyName", "FORM \r\nKEY 000\r\n", "FORM  not found."},
+        RuleCase{"F2UnknownName", "form w-3 \r\n", "FORM W-3 not found."},
+        RuleCase{"F2FormNotOffered", "FORM Clients\r\n", "FORM CLIENTS not found."},
+        RuleCase{"F2LongerName", "FORM 1098-EX\r\n", "FORM 1098-EX not found."},
+        RuleCase{"K1OnlyFormLine", kForm, "KEY segment not found."},
+        RuleCase{"K1OnlyFormLineWithoutEnd", "FORM 1098-E", "KEY segment not found."},
+        RuleCase{"K1BlankBeforeKey", kForm + " " + kKey1098E + "\r\n" + kData,
+                 "KEY segment not found."},
+        RuleCase{"K1TabAfterKey", kForm + "KEY\t0191000000000010010000\r\n" + kData,
+                 "KEY segment not found."},
+        RuleCase{"K1KeyOnLine3", kForm + "\r\n" + kKey1098E + "\r\n" + kData,
+                 "KEY segment not found."},
+        RuleCase{"K2Short", kForm + "KEY 01\r\n" + kData, "Bad KEY segment."},
+        RuleCase{"K2BlanksOnly", kForm + "KEY    \t\r\n" + kData, "Bad KEY segment."},
+        RuleCase{"K3TooFewBits", kForm + "KEY 019100000000001001000\r\n" + kData,
+                 "KEY segment checksum error."},
+        RuleCase{"K3TrailingBlankInCount", kForm + "KEY 19 1000000000010010000\r\n" + kData,
+                 "KEY segment checksum error."},
+        RuleCase{"K3NotANumber", kForm + "KEY abc1000000000010010000\r\n" + kData,
+                 "KEY segment checksum error."},
+        RuleCase{"K3Negative", kForm + "KEY -19" + std::string(19, '1') + "\r\n" + kData,
+                 "KEY segment checksum error."},
+        RuleCase{"K4WrongFieldCount", kForm + "KEY 018100000000001001000\r\n" + kData,
+                 "1098-E (2019) checksum error in KEY segment."},
+        RuleCase{"D1Missing", kFormAndKey + "A\r\n{END DATA}\r\n", "{BEGIN DATA} not found."},
+        RuleCase{"D1TrailingBlank", kFormAndKey + "{BEGIN DATA} \r\nA\r\nB\r\nC\r\n{END DATA}\r\n",
+                 "{BEGIN DATA} not found."},
+        RuleCase{"D1BeforeD2", kFormAndKey + "A\r\n", "{BEGIN DATA} not found."},
+        RuleCase{"D2Missing", kFormAndKey + "{BEGIN DATA}\r\nA\r\nB\r\nC\r\n",
+                 "{END DATA} not found."},
+        RuleCase{"D2LeadingBlank", kFormAndKey + "{BEGIN DATA}\r\n {END DATA}\r\n",
+                 "{END DATA} not found."},
+        RuleCase{"D3EndFirst", kFormAndKey + "{END DATA}\r\nA\r\n{BEGIN DATA}\r\n",
+                 "{END DATA} precedes {BEGIN DATA}."},
+        RuleCase{"D4AllZero", kForm + "KEY 019" + std::string(19, '0') + "\r\n" + kData,
+                 "No fields selected?"},
+        RuleCase{"D4OtherCharacters", kForm + "KEY 019" + std::string(19, '2') + "\r\n" + kData,
+                 "No fields selected?"},
+        RuleCase{"D5FiveLinesForThree",
+                 Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "FIRST RECIPIENT", "123-45-6789",
+                        "$1,234.50", "SECOND RECIPIENT", "12-3456789", "{END DATA}"}),
+                 "Field allocation error.\r\n\r\nTotal fields required per record = 3\r\n\r\n"
+                 "is not an integral factor of\r\n\r\nTotal fields recorded in this extract = 5"}),
+    [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+
+// --- Accepted variants ----------------------------------------------------------------
+
+struct AcceptedCase {
+    const char* name;
+    std::string content;
+    std::size_t records;
+};
+
+class AcceptedExtracts : public Verifier, public ::testing::WithParamInterface<AcceptedCase> {};
+
+TEST_P(AcceptedExtracts, Verify) {
+    EXPECT_EQ(Verify(GetParam().content), std::nullopt);
+    EXPECT_EQ(verifier.FOutputLines.Count(), GetParam().records);
+    EXPECT_EQ(verifier.FFormName, "1098-E");
+}
+
+const std::string kRecord = "NAME\r\n123456789\r\n5\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Extract, AcceptedExtracts,
+    ::testing::Values(
+        AcceptedCase{
+            "LowerCaseFormLine",
+            "form 1098-e\r\n" + kKey1098E + "\r\n{BEGIN DATA}\r\n" + kRecord + "{END DATA}\r\n", 1},
+        AcceptedCase{
+            "TrailingBlanksAndTabs",
+            "FORM 1098-E \t\r\n" + kKey1098E + " \t \r\n{BEGIN DATA}\r\n" + kRecord + "{END DATA}",
+            1},
+        AcceptedCase{"LowerCaseKeyAndMarkers",
+                     "FORM 1098-E\r\nkey 0191000000000010010000\r\n{begin data}\r\n" + kRecord +
+                         "{End Data}\r\n",
+                     1},
+        AcceptedCase{
+            "CountWithLeadingBlank",
+            kForm + "KEY  191000000000010010000\r\n{BEGIN DATA}\r\n" + kRecord + "{END DATA}\r\n",
+            1},
+        AcceptedCase{
+            "HexadecimalCount",
+            kForm + "KEY $131000000000010010000\r\n{BEGIN DATA}\r\n" + kRecord + "{END DATA}\r\n",
+            1},
+        AcceptedCase{
+            "OtherBitCharactersNotSelected",
+            kForm + "KEY 0191xxxxxxxxxx1xx1xxxx\r\n{BEGIN DATA}\r\n" + kRecord + "{END DATA}\r\n",
+            1},
+        AcceptedCase{"LinesBeforeAndAfterIgnored",
+                     kFormAndKey + "comment\r\n\r\n{BEGIN DATA}\r\n" + kRecord + kRecord +
+                         "{END DATA}\r\nnot read\r\n{END DATA}\r\n",
+                     2},
+        AcceptedCase{"DataLineEqualToEndMarkerEndsSegment",
+                     kFormAndKey + "{BEGIN DATA}\r\n" + kRecord + "{end DATA}\r\n" + kRecord +
+                         "{END DATA}\r\n",
+                     1},
+        AcceptedCase{"NoRecords", kFormAndKey + "{BEGIN DATA}\r\n{END DATA}\r\n", 0},
+        AcceptedCase{"NulEndsTheText",
+                     kFormAndKey + "{BEGIN DATA}\r\n" + kRecord + "{END DATA}\r\n\0garbage"s, 1},
+        AcceptedCase{"OnlyBlanksIsAnEmptyValue",
+                     kFormAndKey + "{BEGIN DATA}\r\n   \r\n\t\r\n \r\n{END DATA}\r\n", 1}),
+    [](const ::testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
+
+// --- Conversion -----------------------------------------------------------------------
+
+TEST_F(Verifier, WorkedExampleOf1098E) {
+    ASSERT_EQ(Verify(Example1098E()), std::nullopt);
+    EXPECT_EQ(verifier.FOutputLines.Count(), 2u);
+    EXPECT_EQ(Output(), kExampleImportLines);
+    EXPECT_EQ(verifier.FKeyBits, "1000000000010010000");
+    EXPECT_EQ(verifier.FTinTypeFieldIndex, 10);
+    EXPECT_EQ(verifier.FExtractLines.Count(), 6u);
+    EXPECT_EQ(verifier.FExtractLines.Line(0), "FIRST RECIPIENT");
+    EXPECT_EQ(fields.SelectorText(), "1098-E");
+    EXPECT_EQ(fields.SelectedPosition(), 7);
+    std::vector<int> checked;
+    for (int i = 0; i < fields.FieldItemCount(); ++i) {
+        if (fields.Items()[i].checked) checked.push_back(i);
+    }
+    EXPECT_EQ(checked, (std::vector<int>{0, 11, 14}));
+    EXPECT_EQ(feedback.busyCalls, 1);
+    EXPECT_EQ(feedback.busyDepth, 0);
+}
+
+TEST_F(Verifier, LineEndVariantsGiveTheSameOutput) {
+    for (const std::string_view end : {"\r\n", "\r", "\n"}) {
+        ASSERT_EQ(Verify(Example1098E("$1,234.50", end)), std::nullopt) << end.size();
+        EXPECT_EQ(Output(), kExampleImportLines);
+    }
+}
+
+TEST_F(Verifier, ValuesAreTrimmedOfBlanksAndTabs) {
+    ASSERT_EQ(Verify(Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", " \tFIRST RECIPIENT\t ",
+                            "  123-45-6789", "$1,234.50   ", "SECOND RECIPIENT", "12-3456789", "  ",
+                            "{END DATA}"})),
+              std::nullopt);
+    EXPECT_EQ(Output(), kExampleImportLines);
+}
+
+TEST_F(Verifier, ValueErrorMessageOfTheExample) {
+    EXPECT_EQ(Verify(Example1098E("12.3.4")),
+              "EXTRACT = " + kSpec +
+                  "\r\n\r\nRecord # 1, Field # 3\r\n"
+                  "Destination field \"Box 1 - Student loan interest received\" maps to an "
+                  "invalid currency value \"12.3.4\"");
+    EXPECT_EQ(feedback.busyDepth, 0);
+    EXPECT_EQ(verifier.FOutputLines.Count(), 0u);
+}
+
+TEST_F(Verifier, ValueErrorQuotesTheLineAsRead) {
+    const auto message = Verify(Example1098E("  $12.3.4\t"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->substr(message->find("maps ")),
+              "maps to an invalid currency value \"  $12.3.4\t\"");
+}
+
+TEST_F(Verifier, ValueErrorNumbersRecordsAndPositionsFromOne) {
+    // Third record's TIN (position 2, catalogue index 11) is bad.
+    const std::string content =
+        Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "A", "123456789", "1", "B", "123456789",
+               "2", "C", "12345", "3", "D", "123456789", "4", "{END DATA}"});
+    EXPECT_EQ(Verify(content), "EXTRACT = " + kSpec +
+                                   "\r\n\r\nRecord # 3, Field # 2\r\n"
+                                   "Destination field \"Taxpayer id\" maps to an invalid TIN "
+                                   "\"12345\"");
+    EXPECT_EQ(verifier.FOutputLines.Count(), 2u);
+    EXPECT_EQ(verifier.FExtractLines.Count(), 12u);  // the data lines
+    EXPECT_EQ(feedback.busyDepth, 0);
+}
+
+TEST_F(Verifier, UnselectedFieldsHoldTheirDefaults) {
+    // 1099-MISC: all of Name line 1 only; amounts default to 0.00, TIN type to N/A.
+    const std::string content =
+        Lines({"FORM 1099-MISC", "KEY 040" + Bits(40, {0}), "{BEGIN DATA}", "ACME", "{END DATA}"});
+    ASSERT_EQ(Verify(content), std::nullopt);
+    std::vector<std::string> record(40);
+    for (int i = 0; i < 40; ++i) {
+        record[i] = std::string(FieldTypeDefault(fields.FieldItemTypeCode(i)));
+    }
+    record[0] = "ACME";
+    EXPECT_EQ(Output(), JoinCommaText(record) + "\r\n");
+    EXPECT_NE(Output().find(",N/A,"), std::string::npos);
+    EXPECT_NE(Output().find(",0.00,"), std::string::npos);
+}
+
+TEST_F(Verifier, TinTypeWriteBack) {
+    // 1098-E: TIN type (10) and taxpayer id (11) both selected.
+    const std::string key = "KEY 019" + Bits(19, {10, 11});
+    const std::string content = Lines({"FORM 1098-E", key, "{BEGIN DATA}", "2",
+                                       "12-3456789",       // EIN replaces the given SSN type
+                                       "1", "",            // empty TIN: N/A replaces EIN
+                                       "2", "123456789",   // nine digits: type kept
+                                       "", "123-45-6789",  // SSN
+                                       "{END DATA}"});
+    ASSERT_EQ(Verify(content), std::nullopt);
+    EXPECT_EQ(Output(),
+              ",,,,,,,,,,EIN,123456789,,,0.00,,,,\r\n"
+              ",,,,,,,,,,N/A,,,,0.00,,,,\r\n"
+              ",,,,,,,,,,SSN,123456789,,,0.00,,,,\r\n"
+              ",,,,,,,,,,SSN,123456789,,,0.00,,,,\r\n");
+}
+
+TEST_F(Verifier, FormWithoutTinTypeFieldGetsNoWriteBack) {
+    // W-2C: index 19 "Incorrect SSN" (N), no T field.
+    const std::string content = Lines(
+        {"FORM W-2C", "KEY 098" + Bits(98, {19}), "{BEGIN DATA}", "12-3456789", "{END DATA}"});
+    ASSERT_EQ(Verify(content), std::nullopt);
+    EXPECT_EQ(verifier.FTinTypeFieldIndex, -1);
+    EXPECT_EQ(Output().find("EIN"), std::string::npos);
+    EXPECT_NE(Output().find(",123456789,"), std::string::npos);
+}
+
+TEST_F(Verifier, ResetOutputRecordFillsDefaultsAndFindsTheTinTypeColumn) {
+    fields.SetFormSelectorText("1098-E");
+    fields.LoadFieldList();
+    verifier.SetKeyBits(std::string(19, '0'));
+    verifier.FOutputRecord = {"stale"};
+    verifier.ResetOutputRecord();
+    ASSERT_EQ(verifier.FOutputRecord.size(), 19u);
+    EXPECT_EQ(verifier.FOutputRecord[10], "N/A");
+    EXPECT_EQ(verifier.FOutputRecord[14], "0.00");
+    EXPECT_EQ(verifier.FOutputRecord[0], "");
+    EXPECT_EQ(verifier.FTinTypeFieldIndex, 10);
+}
+
+TEST_F(Verifier, RecordsDoNotLeakIntoOneAnother) {
+    // The second record supplies no amount and an empty TIN: its own defaults, not the
+    // first record's values.
+    const std::string key = "KEY 019" + Bits(19, {0, 11, 14, 15});
+    const std::string content = Lines({"FORM 1098-E", key, "{BEGIN DATA}", "A", "12-3456789", "7",
+                                       "yes", "B", "123456789", "", "", "{END DATA}"});
+    ASSERT_EQ(Verify(content), std::nullopt);
+    EXPECT_EQ(Output(),
+              "A,,,,,,,,,,EIN,123456789,,,7,X,,,\r\n"
+              "B,,,,,,,,,,N/A,123456789,,,0,,,,\r\n");
+}
+
+TEST_F(Verifier, SecondRunReplacesTheFirstRunsOutput) {
+    ASSERT_EQ(Verify(Example1098E()), std::nullopt);
+    const std::string other =
+        Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "THIRD", "", "1", "{END DATA}"});
+    ASSERT_EQ(Verify(other, "/data/in/OTHER.txt"), std::nullopt);
+    EXPECT_EQ(Output(), "THIRD,,,,,,,,,,N/A,,,,1,,,,\r\n");
+}
+
+// --- State after failures -------------------------------------------------------------
+
+TEST_F(Verifier, FormFailureLeavesTheWindowAlone) {
+    ASSERT_EQ(Verify(Example1098E()), std::nullopt);
+    ASSERT_TRUE(Verify("FORM W-3\r\n"));
+    EXPECT_EQ(verifier.FFormName, "1098-E");
+    EXPECT_EQ(fields.SelectorText(), "1098-E");
+    EXPECT_TRUE(fields.Items()[14].checked);
+    EXPECT_EQ(verifier.FExtractLines.Count(), 1u);
+}
+
+TEST_F(Verifier, KeyFailureShowsTheFormWithoutMarks) {
+    ASSERT_EQ(Verify(Example1098E()), std::nullopt);
+    ASSERT_TRUE(Verify("FORM W-2\r\nKEY 063\r\n"));
+    EXPECT_EQ(verifier.FFormName, "W-2");
+    EXPECT_EQ(fields.FieldItemCount(), 63);
+    for (const auto& item : fields.Items()) EXPECT_FALSE(item.checked);
+    EXPECT_EQ(verifier.FKeyBits, "1000000000010010000");  // the previous run's bits
+}
+
+TEST_F(Verifier, DataFailureKeepsTheWholeFileAndThePreviousOutput) {
+    ASSERT_EQ(Verify(Example1098E()), std::nullopt);
+    const std::string content = Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "A"});
+    ASSERT_TRUE(Verify(content));
+    EXPECT_TRUE(fields.Items()[11].checked);
+    EXPECT_EQ(verifier.FExtractLines.Count(), 4u);
+    EXPECT_EQ(Output(), kExampleImportLines);
+    EXPECT_EQ(feedback.busyCalls, 1);  // only the first run converted
+}
+
+// --- Progress, cancellation and collected value errors -----------------------------------
+
+std::string ManyRecords(std::size_t records, std::size_t badEvery = 0) {
+    std::string text = "FORM 1098-E\r\n" + kKey1098E + "\r\n{BEGIN DATA}\r\n";
+    for (std::size_t i = 1; i <= records; ++i) {
+        const bool bad = badEvery != 0 && i % badEvery == 0;
+        text += "NAME\r\n123456789\r\n" + std::string(bad ? "x" : "1") + "\r\n";
+    }
+    return text + "{END DATA}\r\n";
+}
+
+TEST_F(Verifier, ReportsProgressAndStopsWhenAsked) {
+    feedback.stopAt = 4096;
+    Load(ManyRecords(10000));
+    verifier.CheckFormSegment();
+    verifier.CheckKeySegment();
+    EXPECT_THROW(verifier.VerifyDataSegment(), SilentAbort);
+    EXPECT_EQ(feedback.progress, (std::vector<std::size_t>{0, 4096}));
+    EXPECT_EQ(feedback.total, 10000u);
+    EXPECT_EQ(verifier.FOutputLines.Count(), 4096u);
+    EXPECT_EQ(feedback.busyDepth, 0);
+}
+
+TEST_F(Verifier, ReportsCompletion) {
+    ASSERT_EQ(Verify(ManyRecords(5000)), std::nullopt);
+    EXPECT_EQ(feedback.progress, (std::vector<std::size_t>{0, 4096, 5000}));
+}
+
+TEST_F(Verifier, SinkCollectsEveryRejectedValueInOrder) {
+    std::vector<std::string> reported;
+    verifier.SetValueErrorSink([&](const ValueError& error) {
+        reported.push_back(ValueErrorPosition(error) + ": " + ValueErrorDescription(error));
+    });
+    const std::string content =
+        Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "A", "123", "x", "B", "123456789", "1",
+               "C", "123456789", "$1.2.3", "{END DATA}"});
+    Load(content);
+    verifier.CheckFormSegment();
+    verifier.CheckKeySegment();
+    EXPECT_THROW(verifier.VerifyDataSegment(), SilentAbort);
+    EXPECT_EQ(reported,
+              (std::vector<std::string>{
+                  "Record # 1, Field # 2: Destination field \"Taxpayer id\" maps to an invalid "
+                  "TIN \"123\"",
+                  "Record # 1, Field # 3: Destination field \"Box 1 - Student loan interest "
+                  "received\" maps to an invalid currency value \"x\"",
+                  "Record # 3, Field # 3: Destination field \"Box 1 - Student loan interest "
+                  "received\" maps to an invalid currency value \"$1.2.3\""}));
+    EXPECT_EQ(Output(), "B,,,,,,,,,,N/A,123456789,,,1,,,,\r\n");
+    EXPECT_EQ(feedback.busyDepth, 0);
+}
+
+TEST_F(Verifier, SinkWithoutErrorsConvertsNormally) {
+    int calls = 0;
+    verifier.SetValueErrorSink([&](const ValueError&) { ++calls; });
+    ASSERT_EQ(Verify(Example1098E()), std::nullopt);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(Output(), kExampleImportLines);
+}
+
+// --- Saving -----------------------------------------------------------------------------
+
+TEST_F(Verifier, SaveWritesTheImportFileBesideTheExtract) {
+    ASSERT_EQ(Verify(Example1098E()), std::nullopt);
+    verifier.SaveImportFile();
+    EXPECT_EQ(files.files.at("/data/in/2019DM_EXTRACT.txt"), kExampleImportLines);
+    EXPECT_EQ(store.textDirectory, "/data/in/");
+    ASSERT_EQ(feedback.instructions.size(), 1u);
+    EXPECT_EQ(feedback.instructions[0].first, "Data Extract Import Instructions");
+    EXPECT_EQ(feedback.instructions[0].second,
+              BuildImportInstructions(ImportTargetFor(kSpec, "/"), "1098-E"));
+}
+
+TEST_F(Verifier, SaveForABareFileName) {
+    ASSERT_EQ(Verify(Example1098E(), "EXTRACT.txt"), std::nullopt);
+    verifier.SaveImportFile();
+    EXPECT_EQ(files.files.at("2019DM_EXTRACT.txt"), kExampleImportLines);
+    EXPECT_EQ(store.textDirectory, "");
+    EXPECT_NE(feedback.instructions.at(0).second.find("FOLDER:  \r\n"), std::string::npos);
+}
+
+TEST_F(Verifier, SaveWithoutRecordsWritesAnEmptyFile) {
+    ASSERT_EQ(Verify(kFormAndKey + "{BEGIN DATA}\r\n{END DATA}\r\n"), std::nullopt);
+    files.files["/data/in/2019DM_EXTRACT.txt"] = "old content";
+    verifier.SaveImportFile();
+    EXPECT_EQ(files.files.at("/data/in/2019DM_EXTRACT.txt"), "");
+    EXPECT_EQ(feedback.instructions.size(), 1u);
+}
+
+TEST_F(Verifier, FailedWriteStopsBeforeTheStoreAndTheInstructions) {
+    ASSERT_EQ(Verify(Example1098E()), std::nullopt);
+    files.writeFailure = "Stream write error";
+    EXPECT_THROW(verifier.SaveImportFile(), Failure);
+    EXPECT_FALSE(store.textDirectory);
+    EXPECT_TRUE(feedback.instructions.empty());
+}
+
+TEST_F(Verifier, FailedStoreKeepsTheImportFileAndShowsNoInstructions) {
+    ASSERT_EQ(Verify(Example1098E()), std::nullopt);
+    store.failure = "Failed to set data for 'TextDirectory'";
+    try {
+        verifier.SaveImportFile();
+        FAIL();
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), "Failed to set data for 'TextDirectory'");
+    }
+    EXPECT_EQ(files.files.at("/data/in/2019DM_EXTRACT.txt"), kExampleImportLines);
+    EXPECT_TRUE(feedback.instructions.empty());
+}
+
+TEST_F(Verifier, MissingExtractFileFailsToLoad) {
+    verifier.SetExtractFile("/nowhere/X.txt");
+    verifier.FExtractLines.Assign("left over");
+    EXPECT_THROW(verifier.LoadExtractFile(), Failure);
+    EXPECT_TRUE(verifier.FExtractLines.Empty());
+}
+
+// --- Templates fed back -------------------------------------------------------------------
+
+std::string SavedTemplate(const std::string& form, const std::set<int>& checked) {
+    FieldListModel model;
+    model.SetFormSelectorText(form);
+    model.LoadFieldList();
+    std::vector<TemplateItem> items;
+    for (int i = 0; i < model.FieldItemCount(); ++i) {
+        items.push_back({model.FieldItemCaption(i), checked.count(i) != 0});
+    }
+    return JoinLinesCrLf(BuildTemplate(form, items, DesktopExecutableName()));
+}
+
+TEST_F(Verifier, TemplateOfTextFieldsVerifiesAsOneRecordOfCaptions) {
+    ASSERT_EQ(Verify(SavedTemplate("W-2", {1, 3, 6, 8})), std::nullopt);
+    ASSERT_EQ(verifier.FOutputLines.Count(), 1u);
+    EXPECT_TRUE(
+        Output().starts_with(",\"First name\",,\"Last name\",,,\"Street address line 1\","
+                             ",City,"));
+}
+
+TEST_F(Verifier, TemplateWithACurrencyFieldFailsOnItsCaption) {
+    const auto message = Verify(SavedTemplate("W-2", {1, 19}));
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->find("Record # 1, Field # 2\r\nDestination field \"Wages\" maps to an "
+                            "invalid currency value \"Wages\""),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace ql
