@@ -1,0 +1,49 @@
+// QL2019DM: the Data Merge Module's desktop program.
+
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+#include "platform/QtFileSystem.h"
+#include "platform/TextDirectoryStore.h"
+#include "ui/Dialogs.h"
+#include "ui/FailureDisplay.h"
+#include "ui/uQLDataMerge.h"
+#include "ui/uQLDataMergeTemplate.h"
+
+namespace {
+
+// Shows a failure that escaped an event handler instead of letting it reach Qt.
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv, ql::IDialogs& dialogs)
+        : QApplication(argc, argv), dialogs_(dialogs) {}
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        bool result = false;
+        ql::RunHandler(dialogs_, activeWindow(),
+                       [&] { result = QApplication::notify(receiver, event); });
+        return result;
+    }
+
+private:
+    ql::IDialogs& dialogs_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ql::QtDialogs dialogs;
+    ql::QtFileSystem files;
+    ql::TextDirectoryStore store;
+    TApplication app(argc, argv, dialogs);
+
+    ql::TForm1 Form1(dialogs, files, store);
+    ql::TfmTemplate fmTemplate(Form1, dialogs, files);
+    Form1.SetTemplateViewer(&fmTemplate);
+    Form1.SetCommandLineArguments(std::vector<std::string>(argv + 1, argv + argc));
+
+    if (!Form1.ShowAtStartUp()) return 0;
+    return TApplication::exec();
+}

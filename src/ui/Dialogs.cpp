@@ -1,0 +1,131 @@
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QStringList>
+
+#include "ui/QtText.h"
+#include "ui/TopMostDialogs.h"
+
+namespace ql {
+namespace {
+
+QStringList NameFilters(const std::vector<std::string>& filters) {
+    QStringList list;
+    for (const std::string& filter : filters) list << DisplayText(filter);
+    return list;
+}
+
+std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+    if (!request.title.empty()) dialog.setWindowTitle(DisplayText(request.title));
+    dialog.setNameFilters(NameFilters(request.filters));
+    dialog.setDefaultSuffix(DisplayText(request.defaultSuffix));
+    if (!request.proposedName.empty()) dialog.selectFile(DisplayText(request.proposedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return NativeFileSpec(dialog.selectedFiles().constFirst());
+}
+
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class QtProgressDisplay : public IProgressDisplay {
+public:
+    QtProgressDisplay(QWidget* parent, const std::string& label, std::size_t total)
+        : dialog_(DisplayText(label), QObject::tr("Cancel"), 0, Clamp(total), parent) {
+        dialog_.setWindowModality(Qt::ApplicationModal);
+        dialog_.setMinimumDuration(0);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+        // The run's hourglass gives way to the normal cursor over the Cancel button.
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        dialog_.show();
+    }
+    ~QtProgressDisplay() override { QGuiApplication::restoreOverrideCursor(); }
+    QtProgressDisplay(const QtProgressDisplay&) = delete;
+    QtProgressDisplay& operator=(const QtProgressDisplay&) = delete;
+
+    bool Update(std::size_t done, std::size_t total) override {
+        dialog_.setMaximum(Clamp(total));
+        dialog_.setValue(Clamp(done));
+        QCoreApplication::processEvents();
+        return !dialog_.wasCanceled();
+    }
+
+private:
+    static int Clamp(std::size_t n) { return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n); }
+
+    QProgressDialog dialog_;
+};
+
+}  // namespace
+
+std::optional<std::string> QtDialogs::OpenFile(QWidget* parent, const FileDialogRequest& request) {
+    TTopMostOpenDialog dialog(parent);
+    return RunFileDialog(dialog, request);
+}
+
+std::optional<std::string> QtDialogs::SaveFile(QWidget* parent, const FileDialogRequest& request) {
+    TTopMostSaveDialog dialog(parent);
+    return RunFileDialog(dialog, request);
+}
+
+bool QtDialogs::PrinterSetup(QWidget* parent, QPrinter& printer) {
+    // Finding the printers may take a while (under the caller's busy cursor); the
+    // user then works the dialog with the normal cursor.
+    TTopMostPrinterSetupDialog dialog(&printer, parent);
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    QGuiApplication::restoreOverrideCursor();
+    return accepted;
+}
+
+MessageAnswer QtDialogs::MessageBox(QWidget* parent, const std::string& title,
+                                    const std::string& text, MessageButtons buttons,
+                                    MessageIcon icon) {
+    const auto standardButtons = buttons == MessageButtons::YesNo
+                                     ? QMessageBox::Yes | QMessageBox::No
+                                     : QMessageBox::StandardButtons(QMessageBox::Ok);
+    QMessageBox box(BoxIcon(icon), DisplayText(title), DisplayText(text), standardButtons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (buttons == MessageButtons::YesNo) box.setEscapeButton(QMessageBox::No);
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return MessageAnswer::Yes;
+        case QMessageBox::No:
+            return MessageAnswer::No;
+        default:
+            break;
+    }
+    return buttons == MessageButtons::YesNo ? MessageAnswer::No : MessageAnswer::Ok;
+}
+
+void QtDialogs::Beep() {
+    QApplication::beep();
+}
+
+void QtDialogs::ShowModal(QDialog& dialog) {
+    dialog.exec();
+}
+
+std::unique_ptr<IProgressDisplay> QtDialogs::OpenProgress(QWidget* parent, const std::string& label,
+                                                          std::size_t total) {
+    return std::make_unique<QtProgressDisplay>(parent, label, total);
+}
+
+}  // namespace ql

@@ -1,0 +1,21 @@
+#include "ui/TopMostDialogs.h"
+
+namespace ql {
+
+TTopMostOpenDialog::TTopMostOpenDialog(QWidget* parent) : QFileDialog(parent) {
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setFileMode(QFileDialog::ExistingFile);
+}
+
+TTopMostSaveDialog::TTopMostSaveDialog(QWidget* parent) : QFileDialog(parent) {
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setOption(QFileDialog::DontConfirmOverwrite, false);
+}
+
+TTopMostPrinterSetupDialog::TTopMostPrinterSetupDialog(QPrinter* printer, QWidget* parent)
+    : QPrintDialog(printer, parent) {
+    setOption(QAbstractPrintDialog::PrintToFile, true);
+}
+
+}  // namespace ql

@@ -1,0 +1,428 @@
+#include "ui/uQLDataMerge.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QValidator>
+
+#include "catalogue/uSchema.h"
+#include "extract/Failure.h"
+#include "extract/FieldListModel.h"
+#include "extract/ImportFile.h"
+#include "platform/SystemSettings.h"
+#include "ui/AutoSize.h"
+#include "ui/Dialogs.h"
+#include "ui/FailureDisplay.h"
+#include "ui/QtText.h"
+#include "ui/uQLDataMergeTemplate.h"
+#include "values/FieldTypes.h"
+#include "values/StringHelpers.h"
+
+namespace ql {
+namespace {
+
+constexpr char kDesignCaption[] = "Quillory Data Merge Module";
+constexpr char kStartHeader[] =
+    "TO CREATE A NEW TEMPLATE, SELECT A TAX FORM FROM THE DROP DOWN LIST";
+constexpr char kFieldsHeader[] = "CHECK ALL FIELDS FOR WHICH YOU WILL BE SUPPLYING DATA";
+constexpr char kProgressLabel[] = "Converting the records of the data extract...";
+constexpr int kFormSelectorRows = 36;
+constexpr int kMinimumColumnWidth = 300;
+constexpr int kProgressUpdateMs = 50;
+
+// Roles of a field item: its field type code, and the check mark last reported.
+constexpr int kTypeCodeRole = Qt::UserRole;
+constexpr int kReportedCheckRole = Qt::UserRole + 1;
+
+// Forces the form selector's text to upper case as it is typed.
+class UpperCaseValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+QPushButton* MakeButton(const char* caption, const QRect& geometry, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
+    button->setGeometry(geometry);
+    return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(IDialogs& dialogs, IFileSystem& files, ITextDirectoryStore& store, QWidget* parent)
+    : QWidget(parent), FDialogs(dialogs), FFiles(files), FVerifier(*this, files, store, *this) {
+    CreateControls();
+    FormCreate();
+    ConnectHandlers();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::CreateControls() {
+    setWindowTitle(QString::fromLatin1(kDesignCaption));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    bDisplay = MakeButton("&Display Template", QRect(8, 333, 102, 25), this);
+    bDisplay->setEnabled(false);
+
+    coForm = new QComboBox(this);
+    coForm->setGeometry(8, 10, 102, 21);
+    coForm->setEditable(true);
+    coForm->setInsertPolicy(QComboBox::NoInsert);
+    coForm->setValidator(new UpperCaseValidator(coForm));
+
+    AutoSize1 = new TAutoSize(this, QRect(676, 417, 2, 2));
+
+    lvDestination = new QTreeWidget(this);
+    lvDestination->setGeometry(118, 10, 549, 380);
+    lvDestination->setColumnCount(1);
+    lvDestination->setHeaderLabel(QString::fromLatin1(kStartHeader));
+    lvDestination->setRootIsDecorated(false);
+    lvDestination->setItemsExpandable(false);
+    lvDestination->setUniformRowHeights(true);
+    lvDestination->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvDestination->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvDestination->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvDestination->header()->setStretchLastSection(true);
+    lvDestination->header()->setMinimumSectionSize(kMinimumColumnWidth);
+    lvDestination->header()->setSectionsClickable(false);
+    lvDestination->header()->setSectionsMovable(false);
+
+    TypeStatus = new QLabel(this);
+    TypeStatus->setGeometry(118, 394, 552, 20);
+    TypeStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    TypeStatus->setIndent(3);
+    TypeStatus->setAutoFillBackground(true);
+    QPalette statusPalette = TypeStatus->palette();
+    statusPalette.setColor(QPalette::Window, statusPalette.color(QPalette::Base));
+    TypeStatus->setPalette(statusPalette);
+
+    bVerify = MakeButton("&Verify an Extract", QRect(8, 364, 102, 25), this);
+
+    setTabOrder(coForm, bDisplay);
+    setTabOrder(bDisplay, bVerify);
+    setTabOrder(bVerify, lvDestination);
+}
+
+void TForm1::ConnectHandlers() {
+    connect(coForm, &QComboBox::editTextChanged, this,
+            [this] { Guarded([this] { coFormChange(); }); });
+    connect(lvDestination, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* item, int) { Guarded([this, item] { OnItemChanged(item); }); });
+    connect(lvDestination->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                Guarded([&] {
+                    if (FLoadingFieldList) return;
+                    for (const QModelIndex& index : deselected.indexes()) {
+                        lvDestinationSelectItem(lvDestination->topLevelItem(index.row()), false);
+                    }
+                    for (const QModelIndex& index : selected.indexes()) {
+                        lvDestinationSelectItem(lvDestination->topLevelItem(index.row()), true);
+                    }
+                });
+            });
+    connect(bDisplay, &QPushButton::clicked, this,
+            [this] { Guarded([this] { bDisplayClick(); }); });
+    connect(bVerify, &QPushButton::clicked, this, [this] { Guarded([this] { bVerifyClick(); }); });
+}
+
+void TForm1::Guarded(const std::function<void()>& handler) {
+    RunHandler(FDialogs, MessageParent(), handler);
+}
+
+QWidget* TForm1::MessageParent() {
+    return isVisible() ? this : nullptr;
+}
+
+void TForm1::FormCreate() {
+    setWindowTitle(windowTitle() + QStringLiteral(" [ ") + QString::number(kReportingYear) +
+                   QStringLiteral(" ]"));
+
+    coForm->clear();
+    coForm->setMaxVisibleItems(kFormSelectorRows);
+    for (const std::string_view name : FormNames) {
+        coForm->addItem(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
+    }
+    for (int position = kFirstOfferedForm - 1; position >= 0; --position) {
+        coForm->removeItem(position);
+    }
+    coForm->setCurrentIndex(-1);
+    coForm->setEditText(QString());
+
+    auto* completer = new QCompleter(coForm->model(), coForm);
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    coForm->setCompleter(completer);
+
+    setFixedSize(size());
+    FVerifier.SetValueContext(SystemValueContext());
+}
+
+void TForm1::FormDestroy() {
+    FProgress.reset();
+    while (FBusyDepth > 0) EndBusy();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) {
+        Guarded([this] { FVerifier.SetValueContext(SystemValueContext()); });
+    }
+    QWidget::changeEvent(event);
+}
+
+void TForm1::SetCommandLineArguments(std::vector<std::string> arguments) {
+    FArguments = std::move(arguments);
+}
+
+bool TForm1::ShowAtStartUp() {
+    FCloseAtStartUp = false;
+    Guarded([this] { FormShow(); });
+    if (FCloseAtStartUp) return false;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    show();
+    return true;
+}
+
+// ---- form selector and field list
+
+void TForm1::coFormChange() {
+    LoadFieldList();
+    SyncSelectorEntry();
+}
+
+int TForm1::SelectedFormPosition() const {
+    return FirstOfferedFormStartingWith(LocalBytes(coForm->currentText()));
+}
+
+// Keeps the drop-down's current entry on the chosen form, without disturbing text
+// that is being completed.
+void TForm1::SyncSelectorEntry() {
+    const int position = SelectedFormPosition();
+    if (position < 0 || coForm->currentIndex() == position) return;
+    if (coForm->lineEdit()->hasSelectedText()) return;
+    if (coForm->itemText(position) != coForm->currentText()) return;
+    const QSignalBlocker blocker(coForm);
+    coForm->setCurrentIndex(position);
+}
+
+void TForm1::LoadFieldList() {
+    lvDestination->setHeaderLabel(QString::fromLatin1(kFieldsHeader));
+    std::vector<std::string> entries;
+    const int position = SelectedFormPosition();
+    // A text that names no offered form lists no fields.
+    if (position >= 0) {
+        GetFormFields(static_cast<std::uint8_t>(position + kFirstOfferedForm), entries);
+    }
+
+    const QScopedValueRollback<bool> loading(FLoadingFieldList, true);
+    lvDestination->clear();
+    FFieldCaptions.clear();
+    QList<QTreeWidgetItem*> items;
+    for (const std::string& entry : entries) {
+        const std::string caption = entry.empty() ? std::string() : entry.substr(1);
+        const char code = entry.empty() ? '\0' : entry.front();
+        auto* item = new QTreeWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+                       Qt::ItemNeverHasChildren);
+        item->setText(0, DisplayText(caption));
+        item->setData(0, kTypeCodeRole, QString(QChar::fromLatin1(code)));
+        item->setData(0, kReportedCheckRole, false);
+        item->setCheckState(0, Qt::Unchecked);
+        items.append(item);
+        FFieldCaptions.push_back(caption);
+    }
+    lvDestination->addTopLevelItems(items);
+    // The fresh list has no check marks and no selected item.
+    TypeStatus->clear();
+    bDisplay->setEnabled(false);
+}
+
+void TForm1::OnItemChanged(QTreeWidgetItem* item) {
+    if (FLoadingFieldList || item == nullptr) return;
+    const bool checked = item->checkState(0) == Qt::Checked;
+    if (item->data(0, kReportedCheckRole).toBool() == checked) return;
+    item->setData(0, kReportedCheckRole, checked);
+    lvDestinationCheckStateChange(item);
+}
+
+void TForm1::lvDestinationCheckStateChange(QTreeWidgetItem* item) {
+    if (item->checkState(0) == Qt::Checked) {
+        ShowFieldTypeHint(item);
+        lvDestination->setCurrentItem(item);
+    } else {
+        TypeStatus->clear();
+    }
+    bDisplay->setEnabled(CountCheckedFields() > 0);
+}
+
+void TForm1::lvDestinationSelectItem(QTreeWidgetItem* item, bool /*selected*/) {
+    if (item != nullptr) ShowFieldTypeHint(item);
+}
+
+void TForm1::ShowFieldTypeHint(QTreeWidgetItem* item) {
+    TypeStatus->clear();
+    const QString code = item->data(0, kTypeCodeRole).toString();
+    if (code.size() != 1) return;
+    const std::string_view description = FieldTypeDescription(code.front().toLatin1());
+    if (!description.empty()) TypeStatus->setText(DisplayText(description));
+}
+
+std::int32_t TForm1::CountCheckedFields() const {
+    std::int32_t count = 0;
+    for (int i = 0; i < lvDestination->topLevelItemCount(); ++i) {
+        if (lvDestination->topLevelItem(i)->checkState(0) == Qt::Checked) ++count;
+    }
+    return count;
+}
+
+// ---- IFormFieldList
+
+void TForm1::SetFormSelectorText(const std::string& text) {
+    coForm->setEditText(DisplayText(text));
+    SyncSelectorEntry();
+}
+
+int TForm1::FieldItemCount() const {
+    return lvDestination->topLevelItemCount();
+}
+
+std::string TForm1::FieldItemCaption(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= FFieldCaptions.size()) return {};
+    return FFieldCaptions[static_cast<std::size_t>(index)];
+}
+
+char TForm1::FieldItemTypeCode(int index) const {
+    const QTreeWidgetItem* item = lvDestination->topLevelItem(index);
+    if (item == nullptr) return '\0';
+    const QString code = item->data(0, kTypeCodeRole).toString();
+    return code.isEmpty() ? '\0' : code.front().toLatin1();
+}
+
+void TForm1::CheckFieldItem(int index) {
+    if (QTreeWidgetItem* item = lvDestination->topLevelItem(index)) {
+        item->setCheckState(0, Qt::Checked);
+    }
+}
+
+// ---- template
+
+std::vector<TemplateItem> TForm1::TemplateItems() const {
+    std::vector<TemplateItem> items;
+    for (int i = 0; i < lvDestination->topLevelItemCount(); ++i) {
+        items.push_back(
+            {FieldItemCaption(i), lvDestination->topLevelItem(i)->checkState(0) == Qt::Checked});
+    }
+    return items;
+}
+
+void TForm1::bDisplayClick() {
+    if (FTemplateViewer == nullptr || CountCheckedFields() == 0) return;
+    FTemplateViewer->SetTemplateLines(
+        BuildTemplate(LocalBytes(coForm->currentText()), TemplateItems(), DesktopExecutableName()));
+    FDialogs.ShowModal(*FTemplateViewer);
+}
+
+// ---- verification
+
+void TForm1::SetExtractFile(const std::string& fileSpec) {
+    FVerifier.SetExtractFile(fileSpec);
+}
+
+void TForm1::RunVerification() {
+    FVerifier.LoadExtractFile();
+    FVerifier.CheckFormSegment();
+    FVerifier.CheckKeySegment();
+    FVerifier.VerifyDataSegment();
+}
+
+void TForm1::bVerifyClick() {
+    FileDialogRequest request;
+    request.filters = {"Text files (*.txt)", "All files (*)"};
+    request.defaultSuffix = "txt";
+    const std::optional<std::string> file = FDialogs.OpenFile(this, request);
+    if (!file) return;
+    SetExtractFile(*file);
+    RunVerification();
+    const std::string summary = BuildSummaryText(FVerifier.FExtractFile, FVerifier.FFormName,
+                                                 FVerifier.FOutputLines.Count());
+    FDialogs.Beep();
+    const MessageAnswer answer =
+        FDialogs.MessageBox(MessageParent(), std::string(kSummaryCaption), summary,
+                            MessageButtons::YesNo, MessageIcon::Question);
+    if (answer == MessageAnswer::Yes) FVerifier.SaveImportFile();
+}
+
+std::string TForm1::MissingExtractMessage(const std::string& programName) const {
+    return "Failed to open data extract:\r\n\r\n" + FVerifier.FExtractFile + "\r\n\r\n" +
+           "Usage: " + programName + " \"File specification\"" + "\r\n\r\n" +
+           "\"File specification\" = fully qualified file name of your data extract!";
+}
+
+void TForm1::FormShow() {
+    SetExtractFile(std::string());
+    const std::string programName =
+        LocalBytes(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    if (!FArguments.empty()) SetExtractFile(TrimBlanks(FArguments.front()));
+    if (FVerifier.FExtractFile.empty()) return;
+    if (!FFiles.IsExistingFile(FVerifier.FExtractFile)) {
+        FDialogs.MessageBox(MessageParent(), LocalBytes(windowTitle()),
+                            MissingExtractMessage(programName), MessageButtons::Ok,
+                            MessageIcon::Warning);
+        throw SilentAbort();
+    }
+    RunVerification();
+    FVerifier.SaveImportFile();
+    FCloseAtStartUp = true;
+}
+
+// ---- IVerificationFeedback
+
+void TForm1::BeginBusy() {
+    if (FBusyDepth++ > 0) return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    FBusyClock.start();
+}
+
+void TForm1::EndBusy() {
+    if (FBusyDepth == 0 || --FBusyDepth > 0) return;
+    FProgress.reset();
+    QGuiApplication::restoreOverrideCursor();
+    FBusyClock.invalidate();
+}
+
+bool TForm1::ReportProgress(std::size_t done, std::size_t total) {
+    if (!FProgress) {
+        if (!FBusyClock.isValid() || FBusyClock.elapsed() < FProgressDelayMs) return true;
+        FProgress = FDialogs.OpenProgress(MessageParent(), kProgressLabel, total);
+    } else if (FProgressClock.isValid() && FProgressClock.elapsed() < kProgressUpdateMs &&
+               done < total) {
+        return true;
+    }
+    FProgressClock.start();
+    return FProgress->Update(done, total);
+}
+
+void TForm1::ShowImportInstructions(const std::string& caption, const std::string& text) {
+    FDialogs.MessageBox(nullptr, caption, text, MessageButtons::Ok, MessageIcon::None);
+}
+
+}  // namespace ql

@@ -1,0 +1,223 @@
+#include "ui/uQLDataMergeTemplate.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "extract/Failure.h"
+#include "extract/Ports.h"
+#include "extract/Template.h"
+#include "ui/AutoSize.h"
+#include "ui/Dialogs.h"
+#include "ui/FailureDisplay.h"
+#include "ui/QtText.h"
+#include "ui/TemplateFont.h"
+
+namespace ql {
+namespace {
+
+constexpr QSize kClientSize(688, 446);
+constexpr int kPanelHeight = 41;
+
+// The hourglass for as long as it lives.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Ends the print job however printing stops.
+class PrintJob {
+public:
+    explicit PrintJob(QPrinter& printer) {
+        if (!painter_.begin(&printer)) throw Failure("Cannot start the print job");
+    }
+    ~PrintJob() {
+        if (painter_.isActive()) painter_.end();
+    }
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+
+    QPainter& Painter() { return painter_; }
+    void End() {
+        if (!painter_.end()) throw Failure("Cannot finish the print job");
+    }
+
+private:
+    QPainter painter_;
+};
+
+// Lines of text down the printable area, at its left edge: a line wider than the
+// page goes on below, and a new page begins when a line would start within two
+// line heights of the bottom.
+class TextStream {
+public:
+    TextStream(QPrinter& printer, QPainter& painter)
+        : printer_(printer),
+          painter_(painter),
+          metrics_(painter.fontMetrics()),
+          page_(printer.pageRect(QPrinter::DevicePixel).size()),
+          lineHeight_(metrics_.height() + 2) {}
+
+    void WriteLine(const QString& line) {
+        qsizetype start = 0;
+        do {
+            const qsizetype length = FittingLength(line, start);
+            WriteRow(line.mid(start, length));
+            start += length;
+        } while (start < line.size());
+    }
+
+private:
+    // Characters from `start` that fit the page width; at least one.
+    qsizetype FittingLength(const QString& line, qsizetype start) const {
+        qreal width = 0;
+        qsizetype length = 0;
+        while (start + length < line.size()) {
+            width += metrics_.horizontalAdvance(line.at(start + length));
+            if (width > page_.width() && length > 0) break;
+            ++length;
+        }
+        return length;
+    }
+
+    void WriteRow(const QString& row) {
+        if (y_ > 0 && y_ + 2 * lineHeight_ > page_.height()) {
+            if (!printer_.newPage()) throw Failure("Cannot start a new page");
+            y_ = 0;
+        }
+        painter_.drawText(QPointF(0, y_ + metrics_.ascent()), row);
+        y_ += lineHeight_;
+    }
+
+    QPrinter& printer_;
+    QPainter& painter_;
+    QFontMetricsF metrics_;
+    QSizeF page_;
+    qreal lineHeight_;
+    qreal y_ = 0;
+};
+
+}  // namespace
+
+TfmTemplate::TfmTemplate(QWidget& mainWindow, IDialogs& dialogs, IFileSystem& files)
+    : QDialog(&mainWindow), FMainWindow(mainWindow), FDialogs(dialogs), FFiles(files) {
+    CreateControls();
+    FormCreate();
+}
+
+TfmTemplate::~TfmTemplate() = default;
+
+void TfmTemplate::CreateControls() {
+    setWindowTitle(QStringLiteral("Data Extract Template"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    RzMemo1 = new QPlainTextEdit(this);
+    RzMemo1->setGeometry(0, 0, kClientSize.width(), kClientSize.height() - kPanelHeight);
+    RzMemo1->setReadOnly(true);
+    RzMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RzMemo1->setWordWrapMode(QTextOption::NoWrap);
+    RzMemo1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    RzMemo1->setFocusPolicy(Qt::ClickFocus);
+    RzMemo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RzMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RzMemo1->setFont(TemplateFont());
+
+    RzPanel1 = new QFrame(this);
+    RzPanel1->setGeometry(0, kClientSize.height() - kPanelHeight, kClientSize.width(),
+                          kPanelHeight);
+    auto* topEdge = new QFrame(RzPanel1);
+    topEdge->setFrameStyle(QFrame::HLine | QFrame::Raised);
+    topEdge->setGeometry(0, 0, kClientSize.width(), 2);
+
+    bPrint = new QPushButton(QStringLiteral("&Print"), RzPanel1);
+    bPrint->setGeometry(10, 9, 75, 25);
+    bSave = new QPushButton(QStringLiteral("&Save"), RzPanel1);
+    bSave->setGeometry(93, 9, 75, 25);
+    bClose = new QPushButton(QStringLiteral("&Close"), RzPanel1);
+    bClose->setGeometry(604, 9, 75, 25);
+    setTabOrder(bPrint, bSave);
+    setTabOrder(bSave, bClose);
+
+    connect(bPrint, &QPushButton::clicked, this, [this] { Guarded(&TfmTemplate::bPrintClick); });
+    connect(bSave, &QPushButton::clicked, this, [this] { Guarded(&TfmTemplate::bSaveClick); });
+    connect(bClose, &QPushButton::clicked, this, [this] { Guarded(&TfmTemplate::bCloseClick); });
+
+    AutoSize1 = new TAutoSize(this, QRect(686, 444, 2, 2));
+}
+
+void TfmTemplate::Guarded(void (TfmTemplate::*handler)()) {
+    RunHandler(FDialogs, this, [this, handler] { (this->*handler)(); });
+}
+
+void TfmTemplate::FormCreate() {
+    // Fixed size: the first show gives the designed client area (AutoSize1).
+    setFixedSize(FMainWindow.frameGeometry().size());
+}
+
+void TfmTemplate::FormShow() {
+    move(FMainWindow.pos());
+}
+
+void TfmTemplate::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) FormShow();
+    QDialog::showEvent(event);
+}
+
+void TfmTemplate::SetTemplateLines(std::vector<std::string> lines) {
+    FLines = std::move(lines);
+    QString text;
+    for (std::size_t i = 0; i < FLines.size(); ++i) {
+        if (i > 0) text += QLatin1Char('\n');
+        text += DisplayText(FLines[i]);
+    }
+    RzMemo1->setPlainText(text);
+}
+
+std::string TfmTemplate::FirstLine() const {
+    return FLines.empty() ? std::string() : FLines.front();
+}
+
+void TfmTemplate::bSaveClick() {
+    FileDialogRequest request;
+    request.title = "SAVE " + FirstLine() + " TEMPLATE";
+    request.filters = {"Text Files (*.txt)"};
+    request.defaultSuffix = "txt";
+    request.proposedName = FirstLine() + " TEMPLATE.txt";
+    const std::optional<std::string> file = FDialogs.SaveFile(this, request);
+    if (!file) return;
+    FFiles.ReplaceFile(*file, JoinLinesCrLf(FLines));
+}
+
+void TfmTemplate::bPrintClick() {
+    bool chosen = false;
+    {
+        BusyCursor busy;
+        if (!FPrinter) FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        chosen = FDialogs.PrinterSetup(this, *FPrinter);
+    }
+    if (chosen) PrintTemplate(*FPrinter);
+}
+
+void TfmTemplate::PrintTemplate(QPrinter& printer) {
+    printer.setDocName(DisplayText(FirstLine() + " DATA EXTRACT TEMPLATE"));
+    PrintJob job(printer);
+    job.Painter().setFont(RzMemo1->font());
+    TextStream stream(printer, job.Painter());
+    for (const std::string& line : FLines) stream.WriteLine(DisplayText(line));
+    job.End();
+}
+
+void TfmTemplate::bCloseClick() {
+    close();
+}
+
+}  // namespace ql
