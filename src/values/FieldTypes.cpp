@@ -1,1 +1,196 @@
-// (to be written)
+#include "FieldTypes.h"
+
+#include <array>
+#include <optional>
+
+#include "Conversions.h"
+#include "Normalisers.h"
+#include "StringHelpers.h"
+
+namespace ql {
+
+namespace {
+
+// A conversion rule: normalises `stored` (which starts as the trimmed value) in place
+// and says whether the result is valid. Code 'N' also reports its TIN type.
+using Rule = bool (*)(std::string& stored, const ValueContext& context, std::string_view& tinType);
+
+bool StoreUnchanged(std::string&, const ValueContext&, std::string_view&) {
+    return true;
+}
+
+bool StoreUpperCase(std::string& stored, const ValueContext&, std::string_view&) {
+    stored = UpperCaseAscii(stored);
+    return true;
+}
+
+bool TinTypeRule(std::string& stored, const ValueContext&, std::string_view&) {
+    CleanTinType(stored);
+    return true;
+}
+
+bool IndicatorRule(std::string& stored, const ValueContext&, std::string_view&) {
+    CleanIndicator(stored);
+    return stored.empty() || stored == "X";
+}
+
+template <char kCode>
+bool CurrencyRule(std::string& stored, const ValueContext& context, std::string_view&) {
+    CleanCurrency(stored, kCode);
+    return ParseCurrency(stored, context.settings).has_value();
+}
+
+bool WholeNumberRule(std::string& stored, const ValueContext& context, std::string_view&) {
+    CleanWholeNumber(stored, context.settings);
+    return ParseInteger(stored).has_value();
+}
+
+bool FloatRule(std::string& stored, const ValueContext& context, std::string_view&) {
+    CleanFloat(stored);
+    return ParseFloat(stored, context.settings).has_value();
+}
+
+bool IsNineDigitsOrEmpty(std::string_view value) {
+    return value.empty() || (value.size() == 9 && IsAllDigits(value));
+}
+
+bool SsnRule(std::string& stored, const ValueContext&, std::string_view&) {
+    CleanSsn(stored);
+    return IsNineDigitsOrEmpty(stored);
+}
+
+std::string_view StaticTinType(std::string_view tinType) {
+    for (std::string_view known : {"EIN", "SSN", "N/A"}) {
+        if (tinType == known) return known;
+    }
+    return {};
+}
+
+bool TinRule(std::string& stored, const ValueContext&, std::string_view& tinType) {
+    std::string cleanedType;
+    CleanTin(stored, cleanedType);
+    tinType = StaticTinType(cleanedType);
+    return IsNineDigitsOrEmpty(stored);
+}
+
+template <bool kRequired>
+bool YearRule(std::string& stored, const ValueContext&, std::string_view&) {
+    CleanYear(stored);
+    return !kRequired || !stored.empty();
+}
+
+template <bool kRequired>
+bool DateRule(std::string& stored, const ValueContext& context, std::string_view&) {
+    CleanDate(stored, context.settings, context.currentYear);
+    return !kRequired || !stored.empty();
+}
+
+bool DeliveryPointRule(std::string& stored, const ValueContext&, std::string_view&) {
+    if (TrimBlanksView(stored).empty()) {
+        stored.clear();
+        return true;
+    }
+    const std::optional<std::int32_t> number = ParseInteger(stored);
+    if (!number || *number < 0 || *number > 99) return false;
+    stored = ZeroPad(2, DecimalText(*number));
+    return true;
+}
+
+bool WagerTypeRule(std::string& stored, const ValueContext&, std::string_view&) {
+    return stored.size() == 1 && stored[0] >= '1' && stored[0] <= '9';
+}
+
+struct FieldType {
+    char code;
+    std::string_view description;
+    std::string_view defaultValue;
+    Rule rule;
+    std::string_view errorPhrase;
+};
+
+// Codes 'E', 'e', 'k' and '9' keep the supplied value as it is, like free text.
+constexpr std::array<FieldType, 24> kFieldTypes = {{
+    {'$', "STRING DATA - No special formatting required", "", StoreUnchanged, ""},
+    {'c', "CURRENCY - Cannot be negative", "0.00", CurrencyRule<'c'>,
+     "to an invalid currency value "},
+    {'C', "CURRENCY - Negative amounts reflect losses", "0.00", CurrencyRule<'C'>,
+     "to an invalid currency value "},
+    {'w', "WHOLE NUMBER (no decimals, no negative signs)", "0", WholeNumberRule,
+     "to an invalid whole number value "},
+    {'#', "FLOATING POINT NUMBER (can contain a decimal)", "0.00", FloatRule,
+     "to an invalid floating point value "},
+    {'I', "INDICATOR: { Y, YES, T, TRUE, 1 }=TRUE, { N, NO, F, FALSE, 0 }=FALSE", "", IndicatorRule,
+     "to an invalid indicator value "},
+    {'n', "SOCIAL SECURITY NUMBER - Enter as 9 digits or XXX-XX-XXXX", "", SsnRule,
+     "to an invalid SSN "},
+    {'N', "TAXPAYER ID NUMBER - Enter as 9 digits, XX-XXXXXX, or XXX-XX-XXXX", "", TinRule,
+     "to an invalid TIN "},
+    {'T',
+     "TIN TYPE: { 1, EIN }=Employer ID, { 2, SSN }=Social Security, { Blank, N/A }=Not available",
+     "N/A", TinTypeRule, ""},
+    {'D', "DATE - Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "", DateRule<true>,
+     "to an invalid (required) date "},
+    {'d', "DATE - Not Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "",
+     DateRule<false>, ""},
+    {'b', "Date of Birth - (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "", DateRule<false>,
+     ""},
+    {'Y', "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Required", "", YearRule<true>,
+     "to an invalid (required) year "},
+    {'y', "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Not Required", "", YearRule<false>, ""},
+    {'u', "USPS DELIVERY POINT - Enter as 2 digits (00-99)", "", DeliveryPointRule,
+     "to an invalid USPS Delivery Point "},
+    {'O', "REQUIRED - Origin of Health Coverage Code (A-F)", "", StoreUpperCase, ""},
+    {'o', "Offer of Coverage Code (1A - 1K)", "", StoreUnchanged, ""},
+    {'h', "Sec 4980H Safe Harbor Code (2A - 2I)", "", StoreUnchanged, ""},
+    {'p', "2-digit month (01-12), or 00 = No Plan", "", StoreUnchanged, ""},
+    {'g', "1=Horses, 2=Dogs, 3=Jai-alai, 4=Lottery, 5=Keno, 6=Bingo, 7=Slots, 8=Poker, 9=Other", "",
+     WagerTypeRule, "to an invalid code "},
+    {'E', "Identifiable Event Code -- Refer to Instructions for Form 1099-C", "", StoreUnchanged,
+     ""},
+    {'e', "", "", StoreUnchanged, ""},
+    {'k', "", "", StoreUnchanged, ""},
+    {'9', "", "", StoreUnchanged, ""},
+}};
+
+// Unknown codes: no description, empty default, the value kept as it is.
+constexpr FieldType kUnknownFieldType = {'\0', "", "", StoreUnchanged, ""};
+
+constexpr auto kRowOfCode = [] {
+    std::array<const FieldType*, 256> rows{};
+    for (const FieldType& type : kFieldTypes) {
+        rows[static_cast<unsigned char>(type.code)] = &type;
+    }
+    return rows;
+}();
+
+const FieldType& FieldTypeOf(char code) {
+    const FieldType* row = kRowOfCode[static_cast<unsigned char>(code)];
+    return row != nullptr ? *row : kUnknownFieldType;
+}
+
+}  // namespace
+
+std::string_view FieldTypeDescription(char code) {
+    return FieldTypeOf(code).description;
+}
+
+std::string_view FieldTypeDefault(char code) {
+    return FieldTypeOf(code).defaultValue;
+}
+
+ConversionOutcome ConvertValue(char code, std::string_view trimmedValue,
+                               const ValueContext& context, std::string& stored) {
+    const FieldType& type = FieldTypeOf(code);
+    ConversionOutcome outcome;
+    stored.assign(trimmedValue);
+    std::string_view tinType;
+    if (!type.rule(stored, context, tinType)) {
+        outcome.accepted = false;
+        outcome.errorPhrase = type.errorPhrase;
+        return outcome;
+    }
+    outcome.tinType = tinType;
+    return outcome;
+}
+
+}  // namespace ql

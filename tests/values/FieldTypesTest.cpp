@@ -1,0 +1,181 @@
+#include "values/FieldTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace ql {
+namespace {
+
+constexpr std::string_view kCodes = "$cCw#InNTDdbYyuOohpgEek9";
+
+struct ConversionCase {
+    char code;
+    const char* value;
+    const char* stored;       // expected stored text when accepted
+    const char* errorPhrase;  // nullptr when accepted
+    const char* tinType = "";
+};
+
+std::ostream& operator<<(std::ostream& out, const ConversionCase& c) {
+    return out << "code '" << c.code << "' value \"" << c.value << "\"";
+}
+
+class ConvertValueTest : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(ConvertValueTest, DefaultSettings) {
+    const ConversionCase& c = GetParam();
+    const ValueContext context{RegionalSettings{}, 2019};
+    std::string stored = "left over";
+    const ConversionOutcome outcome = ConvertValue(c.code, c.value, context, stored);
+    if (c.errorPhrase == nullptr) {
+        EXPECT_TRUE(outcome.accepted);
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(outcome.tinType, c.tinType);
+    } else {
+        EXPECT_FALSE(outcome.accepted);
+        EXPECT_EQ(outcome.errorPhrase, c.errorPhrase);
+    }
+}
+
+constexpr const char* kCurrency = "to an invalid currency value ";
+constexpr const char* kWhole = "to an invalid whole number value ";
+constexpr const char* kFloat = "to an invalid floating point value ";
+constexpr const char* kIndicator = "to an invalid indicator value ";
+constexpr const char* kSsn = "to an invalid SSN ";
+constexpr const char* kTin = "to an invalid TIN ";
+constexpr const char* kYear = "to an invalid (required) year ";
+constexpr const char* kDate = "to an invalid (required) date ";
+constexpr const char* kDeliveryPoint = "to an invalid USPS Delivery Point ";
+constexpr const char* kCode = "to an invalid code ";
+
+INSTANTIATE_TEST_SUITE_P(
+    TextAndCodes, ConvertValueTest,
+    ::testing::Values(
+        ConversionCase{'$', "Any Name, Inc.", "Any Name, Inc.", nullptr},
+        ConversionCase{'O', "b", "B", nullptr}, ConversionCase{'o', "1a", "1a", nullptr},
+        ConversionCase{'h', "zz", "zz", nullptr}, ConversionCase{'p', "13", "13", nullptr},
+        ConversionCase{'E', "a", "a", nullptr}, ConversionCase{'e', "R", "R", nullptr},
+        ConversionCase{'k', "F", "F", nullptr},
+        ConversionCase{'9', "12-3456789", "12-3456789", nullptr},
+        ConversionCase{'?', "as is", "as is", nullptr}, ConversionCase{'T', "1", "EIN", nullptr},
+        ConversionCase{'T', "2", "SSN", nullptr}, ConversionCase{'T', "", "N/A", nullptr},
+        ConversionCase{'T', "3", "3", nullptr}, ConversionCase{'g', "3", "3", nullptr},
+        ConversionCase{'g', "03", "", kCode}, ConversionCase{'g', "0", "", kCode},
+        ConversionCase{'g', "10", "", kCode}, ConversionCase{'g', "", "", kCode},
+        ConversionCase{'u', "7", "07", nullptr}, ConversionCase{'u', "0", "00", nullptr},
+        ConversionCase{'u', "$1F", "31", nullptr}, ConversionCase{'u', "", "", nullptr},
+        ConversionCase{'u', "100", "", kDeliveryPoint},
+        ConversionCase{'u', "-1", "", kDeliveryPoint},
+        ConversionCase{'u', "ab", "", kDeliveryPoint}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ConvertValueTest,
+    ::testing::Values(
+        ConversionCase{'c', "-1,234.50", "1234.50", nullptr},
+        ConversionCase{'C', "-1,234.50", "-1234.50", nullptr},
+        ConversionCase{'C', "$", "0", nullptr}, ConversionCase{'c', "", "0", nullptr},
+        ConversionCase{'C', "1.23456", "1.23456", nullptr},
+        ConversionCase{'C', "922337203685477.5807", "922337203685477.5807", nullptr},
+        ConversionCase{'C', "922337203685477.5808", "", kCurrency},
+        ConversionCase{'c', "(5.00)", "", kCurrency}, ConversionCase{'w', "1,000", "1000", nullptr},
+        ConversionCase{'w', "2.0", "2", nullptr}, ConversionCase{'w', "1e3", "1000", nullptr},
+        ConversionCase{'w', "-3", "-3", nullptr}, ConversionCase{'w', "$10", "$10", nullptr},
+        ConversionCase{'w', "", "0", nullptr}, ConversionCase{'w', "2.5", "", kWhole},
+        ConversionCase{'w', "4294967296", "", kWhole},
+        ConversionCase{'#', "1,234.5", "1234.5", nullptr},
+        ConversionCase{'#', "1e3", "1e3", nullptr}, ConversionCase{'#', "1e4933", "", kFloat},
+        ConversionCase{'#', "12%", "", kFloat}));
+
+INSTANTIATE_TEST_SUITE_P(
+    IndicatorsAndIds, ConvertValueTest,
+    ::testing::Values(
+        ConversionCase{'I', "yes", "X", nullptr}, ConversionCase{'I', "Y", "X", nullptr},
+        ConversionCase{'I', "true", "X", nullptr}, ConversionCase{'I', "1", "X", nullptr},
+        ConversionCase{'I', "x", "X", nullptr}, ConversionCase{'I', "no", "", nullptr},
+        ConversionCase{'I', "0", "", nullptr}, ConversionCase{'I', "f", "", nullptr},
+        ConversionCase{'I', "null", "", nullptr}, ConversionCase{'I', "", "", nullptr},
+        ConversionCase{'I', "2", "", kIndicator},
+        ConversionCase{'n', "123-45-6789", "123456789", nullptr},
+        ConversionCase{'n', "123 45 6789", "123456789", nullptr},
+        ConversionCase{'n', "", "", nullptr}, ConversionCase{'n', "12345678", "", kSsn},
+        ConversionCase{'n', "12345678A", "", kSsn}, ConversionCase{'n', "12-3456789", "", kSsn},
+        ConversionCase{'N', "12-3456789", "123456789", nullptr, "EIN"},
+        ConversionCase{'N', "123-45-6789", "123456789", nullptr, "SSN"},
+        ConversionCase{'N', "123456789", "123456789", nullptr, ""},
+        ConversionCase{'N', "", "", nullptr, "N/A"}, ConversionCase{'N', "12345678", "", kTin},
+        ConversionCase{'N', "12-345678A", "", kTin}));
+
+INSTANTIATE_TEST_SUITE_P(YearsAndDates, ConvertValueTest,
+                         ::testing::Values(ConversionCase{'Y', "19", "2019", nullptr},
+                                           ConversionCase{'Y', "49", "2049", nullptr},
+                                           ConversionCase{'Y', "50", "1950", nullptr},
+                                           ConversionCase{'Y', "2019", "2019", nullptr},
+                                           ConversionCase{'Y', "019", "", kYear},
+                                           ConversionCase{'Y', "", "", kYear},
+                                           ConversionCase{'y', "019", "", nullptr},
+                                           ConversionCase{'y', "", "", nullptr},
+                                           ConversionCase{'D', "123119", "12312019", nullptr},
+                                           ConversionCase{'D', "1312019", "01312019", nullptr},
+                                           ConversionCase{'D', "2/3/2019", "02032019", nullptr},
+                                           ConversionCase{'D', "13/01/2019", "", kDate},
+                                           ConversionCase{'D', "", "", kDate},
+                                           ConversionCase{'d', "13/01/2019", "", nullptr},
+                                           ConversionCase{'b', "7/4/76", "07041976", nullptr}));
+
+TEST(ConvertValueTest, ReadsTheRegionalSettingsAndCurrentYear) {
+    const ValueContext context{RegionalSettings{',', '.', DateOrder::DayMonthYear}, 2030};
+    std::string stored;
+    EXPECT_TRUE(ConvertValue('C', "1,50", context, stored).accepted);
+    EXPECT_EQ(stored, "150");
+    EXPECT_FALSE(ConvertValue('C', "1.50", context, stored).accepted);
+    EXPECT_FALSE(ConvertValue('#', "1.5", context, stored).accepted);
+    EXPECT_TRUE(ConvertValue('D', "31/12/79", context, stored).accepted);
+    EXPECT_EQ(stored, "12312079");
+    EXPECT_TRUE(ConvertValue('d', "3/2", context, stored).accepted);
+    EXPECT_EQ(stored, "02032030");
+}
+
+TEST(FieldTypeTableTest, EveryCatalogueCodeHasItsDefault) {
+    for (char code : kCodes) {
+        std::string_view expected;
+        switch (code) {
+            case 'C':
+            case 'c':
+            case '#':
+                expected = "0.00";
+                break;
+            case 'w':
+                expected = "0";
+                break;
+            case 'T':
+                expected = "N/A";
+                break;
+            default:
+                expected = "";
+        }
+        EXPECT_EQ(FieldTypeDefault(code), expected) << "code '" << code << "'";
+    }
+    EXPECT_EQ(FieldTypeDefault('x'), "");
+}
+
+TEST(FieldTypeTableTest, DescriptionsAreCaseSensitive) {
+    for (char code : kCodes) {
+        const bool hasNone = code == 'e' || code == 'k' || code == '9';
+        EXPECT_EQ(FieldTypeDescription(code).empty(), hasNone) << "code '" << code << "'";
+    }
+    EXPECT_EQ(FieldTypeDescription('c'), "CURRENCY - Cannot be negative");
+    EXPECT_EQ(FieldTypeDescription('C'), "CURRENCY - Negative amounts reflect losses");
+    EXPECT_EQ(FieldTypeDescription('D'),
+              "DATE - Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)");
+    EXPECT_EQ(FieldTypeDescription('d'),
+              "DATE - Not Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)");
+    EXPECT_EQ(FieldTypeDescription('I'),
+              "INDICATOR: { Y, YES, T, TRUE, 1 }=TRUE, { N, NO, F, FALSE, 0 }=FALSE");
+    EXPECT_EQ(FieldTypeDescription('\0'), "");
+    EXPECT_EQ(FieldTypeDescription('Z'), "");
+}
+
+}  // namespace
+}  // namespace ql
