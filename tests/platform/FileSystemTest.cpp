@@ -1,0 +1,183 @@
+#include "platform/QtFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "extract/Failure.h"
+
+namespace ql {
+namespace {
+
+using namespace std::string_literals;
+
+class FileSystem : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QtFileSystem files;
+
+    std::string PathOf(const std::string& name) const {
+        return QFile::encodeName(dir.filePath(QString::fromStdString(name))).toStdString();
+    }
+    static void Write(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const QString& name :
+             QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            names.push_back(name.toStdString());
+        }
+        return names;
+    }
+    std::string FailureOf(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const Failure& failure) {
+            return failure.what();
+        }
+        return "no failure";
+    }
+};
+
+TEST_F(FileSystem, ReadsEveryByte) {
+    const std::string bytes = "FORM W-2\r\nKEY\0\xFF\r\x80"s;
+    Write(PathOf("x.txt"), bytes);
+    EXPECT_EQ(files.ReadWholeFile(PathOf("x.txt")), bytes);
+    Write(PathOf("empty.txt"), "");
+    EXPECT_EQ(files.ReadWholeFile(PathOf("empty.txt")), "");
+}
+
+TEST_F(FileSystem, MissingFileNamesItsFullPathAndTheReason) {
+    const std::string path = PathOf("missing.txt");
+    EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(path); }),
+              "Cannot open file \"" + path + "\". No such file or directory");
+}
+
+TEST_F(FileSystem, RelativeNamesAreQuotedInFull) {
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const std::string message = FailureOf([&] { files.ReadWholeFile("sub/../gone.txt"); });
+    QDir::setCurrent(previous);
+    EXPECT_EQ(message,
+              "Cannot open file \"" + PathOf("gone.txt") + "\". No such file or directory");
+}
+
+TEST_F(FileSystem, FolderIsNotReadAsAFile) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(PathOf("folder")); }),
+              "Cannot open file \"" + PathOf("folder") + "\". Is a directory");
+    EXPECT_FALSE(files.IsExistingFile(PathOf("folder")));
+}
+
+#ifndef _WIN32
+TEST_F(FileSystem, PipeIsRefusedWithoutWaitingForAWriter) {
+    ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(PathOf("pipe")); }),
+              "Cannot open file \"" + PathOf("pipe") + "\". Not a regular file");
+}
+
+TEST_F(FileSystem, UnreadableFileGivesTheSystemReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    Write(PathOf("locked.txt"), "x");
+    ASSERT_EQ(chmod(PathOf("locked.txt").c_str(), 0), 0);
+    EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(PathOf("locked.txt")); }),
+              "Cannot open file \"" + PathOf("locked.txt") + "\". Permission denied");
+}
+#endif
+
+TEST_F(FileSystem, IsExistingFile) {
+    Write(PathOf("x.txt"), "x");
+    EXPECT_TRUE(files.IsExistingFile(PathOf("x.txt")));
+    EXPECT_FALSE(files.IsExistingFile(PathOf("y.txt")));
+    EXPECT_FALSE(files.IsExistingFile(""));
+}
+
+TEST_F(FileSystem, ReplaceFileCreatesAndReplaces) {
+    const std::string path = PathOf("2019DM_X.txt");
+    files.ReplaceFile(path, "a,b\r\n");
+    EXPECT_EQ(Read(path), "a,b\r\n");
+    files.ReplaceFile(path, "\xE9,\"x\"\r\n\0end"s);
+    EXPECT_EQ(Read(path), "\xE9,\"x\"\r\n\0end"s);
+    files.ReplaceFile(path, "");
+    EXPECT_EQ(Read(path), "");
+    EXPECT_TRUE(files.IsExistingFile(path));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"2019DM_X.txt"});
+}
+
+TEST_F(FileSystem, ReplaceFileInAMissingFolderFails) {
+    const std::string path = PathOf("no/such/2019DM_X.txt");
+    EXPECT_EQ(FailureOf([&] { files.ReplaceFile(path, "x"); }),
+              "Cannot create file \"" + path + "\". No such file or directory");
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(FileSystem, ReplaceFileOverAFolderFails) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("target"));
+    EXPECT_EQ(FailureOf([&] { files.ReplaceFile(PathOf("target"), "x"); }),
+              "Cannot create file \"" + PathOf("target") + "\". Is a directory");
+}
+
+#ifndef _WIN32
+// A write that fails part way (the file size limit stands in for a full disk) keeps
+// the earlier import file as it was and leaves no partial file behind.
+TEST_F(FileSystem, FailedWriteKeepsTheEarlierFile) {
+    const std::string path = PathOf("2019DM_X.txt");
+    Write(path, "earlier import\r\n");
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit small = previous;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string message =
+        FailureOf([&] { files.ReplaceFile(path, std::string(200000, 'x')); });
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(Read(path), "earlier import\r\n");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"2019DM_X.txt"});
+}
+
+TEST_F(FileSystem, UnwritableFolderKeepsTheEarlierFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
+    const std::string path = PathOf("2019DM_X.txt");
+    Write(path, "earlier");
+    ASSERT_EQ(chmod(PathOf("").c_str(), 0500), 0);
+    const std::string message = FailureOf([&] { files.ReplaceFile(path, "new"); });
+    chmod(PathOf("").c_str(), 0700);
+    EXPECT_EQ(message.rfind("Cannot create file \"" + path + "\". ", 0), 0u) << message;
+    EXPECT_EQ(Read(path), "earlier");
+}
+#endif
+
+TEST(FullPath, AbsoluteAndCleaned) {
+    const std::string cwd =
+        QFile::encodeName(QDir::toNativeSeparators(QDir::currentPath())).toStdString();
+    EXPECT_EQ(FullPath("a.txt"), cwd + std::string(1, QDir::separator().toLatin1()) + "a.txt");
+#ifndef _WIN32
+    EXPECT_EQ(FullPath("/x/./y/../z.txt"), "/x/z.txt");
+#endif
+}
+
+}  // namespace
+}  // namespace ql

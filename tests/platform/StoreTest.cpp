@@ -1,0 +1,109 @@
+#include "platform/TextDirectoryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+
+#include "extract/Failure.h"
+
+namespace ql {
+namespace {
+
+#ifndef _WIN32
+
+// Points the user's configuration folder at a fresh temporary folder.
+class Store : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    TextDirectoryStore store;
+
+    void SetUp() override { qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path())); }
+    void TearDown() override {
+        if (hadConfig) {
+            qputenv("XDG_CONFIG_HOME", previousConfig);
+        } else {
+            qunsetenv("XDG_CONFIG_HOME");
+        }
+    }
+
+    std::string IniPath() const { return (dir.path() + "/QUILLORY/Import.ini").toStdString(); }
+    std::string IniText() const {
+        std::ifstream in(IniPath(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::string FailureOf(const std::string& folder) {
+        try {
+            store.SetTextDirectory(folder);
+        } catch (const Failure& failure) {
+            return failure.what();
+        }
+        return "no failure";
+    }
+};
+
+TEST_F(Store, WritesTheFolderUnderQL2019) {
+    store.SetTextDirectory("/data/in/");
+    EXPECT_EQ(ReadTextDirectory(), "/data/in/");
+    const std::string text = IniText();
+    EXPECT_NE(text.find("[QL2019]"), std::string::npos) << text;
+    EXPECT_NE(text.find("TextDirectory=/data/in/"), std::string::npos) << text;
+}
+
+TEST_F(Store, OverwritesAndKeepsOtherKeys) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("QUILLORY"));
+    std::ofstream(IniPath()) << "[Other]\nkey=1\n\n[QL2019]\nSomething=x\nTextDirectory=/old/\n";
+    store.SetTextDirectory("/new/");
+    store.SetTextDirectory("/newer/");
+    EXPECT_EQ(ReadTextDirectory(), "/newer/");
+    const std::string text = IniText();
+    EXPECT_NE(text.find("key=1"), std::string::npos) << text;
+    EXPECT_NE(text.find("Something=x"), std::string::npos) << text;
+}
+
+TEST_F(Store, EmptyFolderForABareFileName) {
+    store.SetTextDirectory("/x/");
+    store.SetTextDirectory("");
+    EXPECT_EQ(ReadTextDirectory(), "");
+    EXPECT_NE(IniText().find("TextDirectory="), std::string::npos);
+}
+
+TEST_F(Store, FolderWithBlanksAndAccents) {
+    store.SetTextDirectory("/home/Jos\xC3\xA9/My Data/");
+    EXPECT_EQ(ReadTextDirectory(), "/home/Jos\xC3\xA9/My Data/");
+}
+
+TEST_F(Store, KeyFolderThatCannotBeCreated) {
+    std::ofstream((dir.path() + "/QUILLORY").toStdString()) << "a file, not a folder";
+    EXPECT_EQ(FailureOf("/x/"), "Failed to create key Import\\QL2019");
+}
+
+TEST_F(Store, ValueThatCannotBeWritten) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("QUILLORY/Import.ini"));
+    EXPECT_EQ(FailureOf("/x/"), "Failed to set data for 'TextDirectory'");
+}
+
+TEST_F(Store, HomeConfigurationFolderWithoutXdgConfigHome) {
+    const QByteArray previousHome = qgetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    store.SetTextDirectory("/via/home/");
+    const bool written = QFile::exists(dir.path() + "/.config/QUILLORY/Import.ini");
+    const std::string readBack = ReadTextDirectory();
+    qputenv("HOME", previousHome);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(readBack, "/via/home/");
+}
+
+#endif
+
+}  // namespace
+}  // namespace ql
