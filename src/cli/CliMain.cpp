@@ -8,6 +8,8 @@
 #include "cli/Command.h"
 #include "cli/FieldsCommand.h"
 #include "cli/FormsCommand.h"
+#include "cli/TemplateCommand.h"
+#include "cli/VerifyCommand.h"
 
 #ifndef QL_VERSION
 #define QL_VERSION "0.0.0"
@@ -26,8 +28,10 @@ std::unique_ptr<Command> Make() {
 
 // The commands, in the order the usage lists them. A new command is one class and one line here.
 constexpr CommandFactory kCommandTable[] = {
-    Make<cli::FormsCommand>, Make<cli::FieldsCommand>,
-    // template and verify come here.
+    Make<cli::FormsCommand>,
+    Make<cli::FieldsCommand>,
+    Make<cli::TemplateCommand>,
+    Make<cli::VerifyCommand>,
 };
 
 using CommandList = std::vector<std::unique_ptr<Command>>;
@@ -82,6 +86,7 @@ void WriteUsage(const CommandList& commands, std::ostream& out) {
 void WriteCommandHelp(const Command& command, std::ostream& out) {
     out << "Usage: " << cli::kProgramName << ' ' << cli::Synopsis(command) << '\n'
         << command.Description() << '\n';
+    if (!command.Details().empty()) out << '\n' << command.Details();
 }
 
 }  // namespace

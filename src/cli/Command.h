@@ -25,6 +25,8 @@ public:
     virtual std::string_view Arguments() const = 0;
     // What the command does, one line.
     virtual std::string_view Description() const = 0;
+    // More lines for the command's own help (options, outputs); empty when none.
+    virtual std::string_view Details() const { return {}; }
 
     // args: the words after the command's name. Returns the exit code.
     virtual int Run(const std::vector<std::string>& args, std::ostream& out,

@@ -1,0 +1,110 @@
+#include "cli/VerifyCommand.h"
+
+#include <exception>
+#include <optional>
+#include <ostream>
+
+#include "extract/ExtractVerifier.h"
+#include "extract/Failure.h"
+#include "extract/FieldListModel.h"
+#include "extract/ImportFile.h"
+#include "platform/QtFileSystem.h"
+#include "platform/SystemSettings.h"
+#include "platform/TextDirectoryStore.h"
+
+namespace ql::cli {
+
+namespace {
+
+struct VerifyRequest {
+    std::string extractFile;
+    bool save = true;
+    bool allErrors = false;
+};
+
+std::optional<VerifyRequest> ParseRequest(const std::vector<std::string>& args) {
+    VerifyRequest request;
+    std::optional<std::string> file;
+    bool optionsEnded = false;
+    for (const std::string& arg : args) {
+        if (!optionsEnded && arg == "--no-save") {
+            request.save = false;
+        } else if (!optionsEnded && arg == "--all-errors") {
+            request.allErrors = true;
+        } else if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if ((optionsEnded || !arg.starts_with("-")) && !file) {
+            file = arg;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!file) return std::nullopt;
+    request.extractFile = *file;
+    return request;
+}
+
+// Texts for the terminal: LF line ends, the last line ended too.
+void WriteText(std::ostream& stream, std::string_view text) {
+    stream << CrLfToLf(text) << '\n';
+}
+
+// The import instructions go to stdout once the import file and its folder are saved.
+class ConsoleFeedback : public IVerificationFeedback {
+public:
+    explicit ConsoleFeedback(std::ostream& out) : out_(out) {}
+    void ShowImportInstructions(const std::string&, const std::string& text) override {
+        WriteText(out_, text);
+    }
+
+private:
+    std::ostream& out_;
+};
+
+void Verify(TExtractVerifier& verifier, const VerifyRequest& request, std::ostream& out) {
+    verifier.SetExtractFile(request.extractFile);
+    verifier.LoadExtractFile();
+    verifier.CheckFormSegment();
+    verifier.CheckKeySegment();
+    verifier.VerifyDataSegment();
+    if (request.save) {
+        verifier.SaveImportFile();
+    } else {
+        WriteText(out, BuildSummaryReport(verifier.FExtractFile, verifier.FFormName,
+                                          verifier.FOutputLines.Count()));
+    }
+}
+
+}  // namespace
+
+int VerifyCommand::Run(const std::vector<std::string>& args, std::ostream& out,
+                       std::ostream& err) const {
+    const std::optional<VerifyRequest> request = ParseRequest(args);
+    if (!request) return ReportUsageError(*this, err);
+
+    FieldListModel fields;
+    QtFileSystem files;
+    TextDirectoryStore store;
+    ConsoleFeedback feedback(out);
+    TExtractVerifier verifier(fields, files, store, feedback);
+    verifier.SetValueContext(SystemValueContext());
+    if (request->allErrors) {
+        verifier.SetValueErrorSink([&err](const ValueError& error) {
+            err << ValueErrorPosition(error) << ": " << ValueErrorDescription(error) << '\n';
+        });
+    }
+    try {
+        Verify(verifier, *request, out);
+    } catch (const Failure& failure) {
+        WriteText(err, FailureDisplayText(failure.what()));
+        return kExitRejected;
+    } catch (const SilentAbort&) {
+        return kExitRejected;  // every rejected value has been reported
+    } catch (const std::bad_alloc&) {
+        WriteText(err, FailureDisplayText("Out of memory"));
+        return kExitRejected;
+    }
+    return kExitSuccess;
+}
+
+}  // namespace ql::cli
