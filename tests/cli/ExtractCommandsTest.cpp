@@ -1,0 +1,318 @@
+// The template and verify commands, run in-process on files in a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/CliMain.h"
+
+namespace ql {
+namespace {
+
+struct Result {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+Result Tool(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int exitCode = RunCli(args, out, err);
+    return {exitCode, out.str(), err.str()};
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+const std::string kExample1098E =
+    Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "FIRST RECIPIENT",
+           "123-45-6789", "$1,234.50", "SECOND RECIPIENT", "12-3456789", "", "{END DATA}"});
+
+// Extract files and the user's configuration folder in one temporary folder.
+class ExtractCommands : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", previousConfig); }
+
+    std::string Folder() const { return dir.path().toStdString() + "/"; }
+    std::string PathOf(const std::string& name) const { return Folder() + name; }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(PathOf(name), std::ios::binary) << bytes;
+        return PathOf(name);
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(PathOf(name), std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+    bool Exists(const std::string& name) const {
+        return QFile::exists(QString::fromStdString(PathOf(name)));
+    }
+    std::string StoreText() const { return Read("config/QUILLORY/Import.ini"); }
+};
+
+// --- template ---------------------------------------------------------------------------
+
+TEST_F(ExtractCommands, TemplateOfTheWorkedExample) {
+    const Result result = Tool({"template", "1098-E", "--fields", "0,11,14"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out.starts_with(
+        "FORM 1098-E\r\nKEY 0191000000000010010000\r\n{BEGIN DATA}\r\nName line 1\r\n"
+        "Taxpayer id\r\nBox 1 - Student loan interest received\r\n{END DATA}\r\n\r\n"
+        "INSTRUCTIONS FOR CREATING YOUR DATA EXTRACT\r\n"))
+        << result.out;
+    EXPECT_NE(result.out.find("\r\n   Name this file as you like (1098-E_EXTRACT.txt is "
+                              "suggested).\r\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("\r\n   QL2019DM \"File specification\"\r\n"), std::string::npos);
+    EXPECT_TRUE(result.out.ends_with(
+        "   This is easily implemented using Windows ShellExecute() function.\r\n"));
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 40);
+}
+
+TEST_F(ExtractCommands, TemplateOfEveryFieldAndOfOneField) {
+    const Result all = Tool({"template", "w-2", "--all"});
+    EXPECT_EQ(all.exitCode, 0);
+    EXPECT_TRUE(all.out.starts_with("FORM W-2\r\nKEY 063" + std::string(63, '1') + "\r\n"));
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 37 + 63);
+
+    const Result one = Tool({"template", "W-2G", "--fields", "15"});
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 38);
+    EXPECT_NE(one.out.find("{BEGIN DATA}\r\nType of wager code (1-9)\r\n{END DATA}"),
+              std::string::npos);
+}
+
+TEST_F(ExtractCommands, TemplateToAFileHasTheSameBytes) {
+    const Result toFile =
+        Tool({"template", "1099-MISC", "--fields", "0,3,14", "-o", PathOf("T.txt")});
+    EXPECT_EQ(toFile.exitCode, 0);
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(Read("T.txt"), Tool({"template", "1099-MISC", "--fields", "14,3,0,3"}).out);
+}
+
+TEST_F(ExtractCommands, TemplateErrors) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string errStart;
+    };
+    const Case cases[] = {
+        {{"template", "W-3", "--all"}, 2, "FORM W-3 not found.\n"},
+        {{"template", "Clients", "--all"}, 2, "FORM CLIENTS not found.\n"},
+        {{"template", "1098-E", "--fields", "19"},
+         2,
+         "Field index '19' is not one of the fields of form 1098-E (0 to 18).\n"},
+        {{"template", "1098-E", "--fields", "1,x"}, 2, "Field index 'x'"},
+        {{"template", "1098-E", "--fields", "-1"}, 2, "Field index '-1'"},
+        {{"template", "1098-E", "--fields", ","}, 2, "No fields selected"},
+        {{"template", "1098-E", "--fields", ""}, 2, "No fields selected"},
+        {{"template", "1098-E"}, 2, "Usage: ql2019dm-cli template FORM"},
+        {{"template", "--all"}, 2, "Usage: ql2019dm-cli template FORM"},
+        {{"template", "1098-E", "--all", "--fields", "1"}, 2, "Usage:"},
+        {{"template", "1098-E", "--fields"}, 2, "Usage:"},
+        {{"template", "1098-E", "--all", "-o"}, 2, "Usage:"},
+        {{"template", "1098-E", "W-2", "--all"}, 2, "Usage:"},
+        {{"template", "1098-E", "--all", "--bogus"}, 2, "Usage:"},
+        {{"template", "1098-E", "--all", "-o", "/no/such/folder/T.txt"},
+         1,
+         "Cannot create file \"/no/such/folder/T.txt\". No such file or directory.\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = Tool(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.args.back();
+        EXPECT_EQ(result.out, "") << c.args.back();
+        EXPECT_TRUE(result.err.starts_with(c.errStart)) << result.err;
+    }
+}
+
+// --- verify -----------------------------------------------------------------------------
+
+const std::string kInstructionsTail =
+    "\n\nThis file is now ready for importing!\n\nIn order to import this file\n\n"
+    "- Start QUILLORY.\n"
+    "- Open \"Client (Filer, Entity) Management\" from the \"Module\" menu.\n"
+    "- Double click the Client (Filer) to be used.\n"
+    "- Select Form \"1098-E\" from the \"Forms\" menu.\n"
+    "- Select \"Import ASCII Text File\" from the \"File\" menu.\n"
+    "- Browse to the FILE in the FOLDER shown above.\n"
+    "- Click the \"Open\" button.\n";
+
+TEST_F(ExtractCommands, VerifySavesTheImportFileAndPrintsTheInstructions) {
+    const std::string extract = Write("EXTRACT.txt", kExample1098E);
+    Write("2019DM_EXTRACT.txt", "an earlier import file\r\n");
+    const Result result = Tool({"verify", extract});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "Data Extract \"EXTRACT.txt\" has been saved as\n\nFILE:  "
+              "2019DM_EXTRACT.txt\nFOLDER:  " +
+                  Folder() + kInstructionsTail);
+    EXPECT_EQ(Read("2019DM_EXTRACT.txt"),
+              "\"FIRST RECIPIENT\",,,,,,,,,,SSN,123456789,,,1234.50,,,,\r\n"
+              "\"SECOND RECIPIENT\",,,,,,,,,,EIN,123456789,,,0,,,,\r\n");
+    EXPECT_NE(StoreText().find("[QL2019]\nTextDirectory=" + Folder() + "\n"), std::string::npos)
+        << StoreText();
+}
+
+TEST_F(ExtractCommands, VerifyWithoutSavingPrintsTheSummary) {
+    const std::string extract = Write("EXTRACT.txt", kExample1098E);
+    const Result result = Tool({"verify", "--no-save", extract});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out,
+              "EXTRACT: " + extract + "\n\nRETURNS: 1098-E\nRECORDS: 2\n\nREPORTING YEAR: 2019\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(Exists("2019DM_EXTRACT.txt"));
+    EXPECT_FALSE(Exists("config/QUILLORY/Import.ini"));
+}
+
+TEST_F(ExtractCommands, VerifyOfAnExtractWithoutRecordsWritesAnEmptyFile) {
+    const std::string extract =
+        Write("EMPTY.txt",
+              Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "{END DATA}"}));
+    const Result result = Tool({"verify", extract});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(Exists("2019DM_EMPTY.txt"));
+    EXPECT_EQ(Read("2019DM_EMPTY.txt"), "");
+}
+
+TEST_F(ExtractCommands, RejectedExtractsGoToStderrAndWriteNothing) {
+    const std::string bad =
+        Write("BAD.txt", Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "A",
+                                "123456789", "12.3.4", "{END DATA}"}));
+    const std::string short5 =
+        Write("SHORT.txt", Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "A",
+                                  "B", "C", "D", "E", "{END DATA}"}));
+    const std::pair<std::string, std::string> cases[] = {
+        {bad, "EXTRACT = " + bad +
+                  "\n\nRecord # 1, Field # 3\nDestination field \"Box 1 - Student loan interest "
+                  "received\" maps to an invalid currency value \"12.3.4\"\n"},
+        {short5,
+         "Field allocation error.\n\nTotal fields required per record = 3\n\nis not an "
+         "integral factor of\n\nTotal fields recorded in this extract = 5\n\nEXTRACT = " +
+             short5 + ".\n"},
+        {PathOf("MISSING.txt"),
+         "Cannot open file \"" + PathOf("MISSING.txt") + "\". No such file or directory.\n"},
+    };
+    for (const auto& [file, message] : cases) {
+        for (const char* option : {"--no-save", "--all-errors"}) {
+            const Result result = Tool({"verify", option, file});
+            EXPECT_EQ(result.exitCode, 1) << file;
+            EXPECT_EQ(result.out, "");
+            if (std::string(option) == "--no-save") {
+                EXPECT_EQ(result.err, message);
+            }
+        }
+        const Result saving = Tool({"verify", file});
+        EXPECT_EQ(saving.exitCode, 1);
+        EXPECT_EQ(saving.err, message);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);  // the two extracts only
+    EXPECT_FALSE(Exists("config/QUILLORY/Import.ini"));
+}
+
+TEST_F(ExtractCommands, AllErrorsReportsEveryRejectedValueInOrder) {
+    const std::string extract = Write(
+        "BAD.txt", Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "A", "1234",
+                          " $1.2.3 ", "B", "123456789", "7", "C", "12-34", "x", "{END DATA}"}));
+    const Result result = Tool({"verify", "--all-errors", extract});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "Record # 1, Field # 2: Destination field \"Taxpayer id\" maps to an invalid TIN "
+              "\"1234\"\n"
+              "Record # 1, Field # 3: Destination field \"Box 1 - Student loan interest "
+              "received\" maps to an invalid currency value \" $1.2.3 \"\n"
+              "Record # 3, Field # 2: Destination field \"Taxpayer id\" maps to an invalid TIN "
+              "\"12-34\"\n"
+              "Record # 3, Field # 3: Destination field \"Box 1 - Student loan interest "
+              "received\" maps to an invalid currency value \"x\"\n");
+    EXPECT_FALSE(Exists("2019DM_BAD.txt"));
+}
+
+TEST_F(ExtractCommands, StoreFailureKeepsTheImportFileAndShowsNoInstructions) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("config"));
+    Write("config/QUILLORY", "a file where the key's folder belongs");
+    const std::string extract = Write("EXTRACT.txt", kExample1098E);
+    const Result result = Tool({"verify", extract});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Failed to create key Import\\QL2019.\n");
+    EXPECT_TRUE(Exists("2019DM_EXTRACT.txt"));
+}
+
+TEST_F(ExtractCommands, SavedTemplateOfTextFieldsVerifies) {
+    ASSERT_EQ(Tool({"template", "W-2", "--fields", "1,3,6,8", "-o", PathOf("T.txt")}).exitCode, 0);
+    const Result result = Tool({"verify", PathOf("T.txt")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const std::string line = Read("2019DM_T.txt");
+    EXPECT_TRUE(
+        line.starts_with(",\"First name\",,\"Last name\",,,\"Street address line 1\",,City,"))
+        << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+
+    ASSERT_EQ(Tool({"template", "W-2", "--fields", "1,19", "-o", PathOf("U.txt")}).exitCode, 0);
+    const Result rejected = Tool({"verify", PathOf("U.txt")});
+    EXPECT_EQ(rejected.exitCode, 1);
+    EXPECT_NE(rejected.err.find("Destination field \"Wages\" maps to an invalid currency value "
+                                "\"Wages\"\n"),
+              std::string::npos);
+}
+
+TEST_F(ExtractCommands, BundledSampleVerifies) {
+    const std::string sample = std::string(QL_SOURCE_DIR) + "/examples/W2_EXTRACT.txt";
+    const Result result = Tool({"verify", "--no-save", sample});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("RETURNS: W-2\nRECORDS: 5\n"), std::string::npos);
+}
+
+TEST_F(ExtractCommands, VerifyUsageErrors) {
+    const std::vector<std::string> cases[] = {
+        {"verify"},
+        {"verify", "a.txt", "b.txt"},
+        {"verify", "--bogus", "a.txt"},
+        {"verify", "--no-save"},
+    };
+    for (const auto& args : cases) {
+        const Result result = Tool(args);
+        EXPECT_EQ(result.exitCode, 2) << args.back();
+        EXPECT_TRUE(
+            result.err.starts_with("Usage: ql2019dm-cli verify [--no-save] [--all-errors] "
+                                   "EXTRACT\n"))
+            << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST_F(ExtractCommands, HelpNamesTheNewCommands) {
+    const Result help = Tool({"--help"});
+    EXPECT_NE(help.out.find("\n  template FORM (--all | --fields I,J,...) [-o FILE] "),
+              std::string::npos);
+    EXPECT_NE(help.out.find("\n  verify [--no-save] [--all-errors] EXTRACT "), std::string::npos);
+    const Result verifyHelp = Tool({"verify", "--help"});
+    EXPECT_EQ(verifyHelp.exitCode, 0);
+    EXPECT_NE(verifyHelp.out.find("--all-errors"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ql
