@@ -25,6 +25,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FailureDisplay.h"
 #include "ui/QtText.h"
+#include "ui/WindowFonts.h"
 #include "ui/uQLDataMergeTemplate.h"
 #include "values/FieldTypes.h"
 #include "values/StringHelpers.h"
@@ -78,6 +79,7 @@ void TForm1::CreateControls() {
     setWindowTitle(QString::fromLatin1(kDesignCaption));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
 
     bDisplay = MakeButton("&Display Template", QRect(8, 333, 102, 25), this);
     bDisplay->setEnabled(false);

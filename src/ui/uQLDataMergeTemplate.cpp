@@ -15,7 +15,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FailureDisplay.h"
 #include "ui/QtText.h"
-#include "ui/TemplateFont.h"
+#include "ui/WindowFonts.h"
 
 namespace ql {
 namespace {
@@ -118,6 +118,7 @@ void TfmTemplate::CreateControls() {
     setWindowTitle(QStringLiteral("Data Extract Template"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
     setModal(true);
 
     RzMemo1 = new QPlainTextEdit(this);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include "catalogue/uSchema.h"
 #include "extract/Template.h"
 #include "platform/QtFileSystem.h"
+#include "platform/SystemSettings.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/uQLDataMerge.h"
 #include "ui/uQLDataMergeTemplate.h"
@@ -244,6 +247,18 @@ TEST_F(MainWindowTest, ViewerAppearsAtTheMainWindowsCornerWithItsOwnFixedSize) {
     form.bDisplay->click();
     EXPECT_EQ(viewer.pos(), form.pos());
     EXPECT_EQ(viewer.size(), QSize(688, 446));
+}
+
+TEST_F(MainWindowTest, RegionalSettingsAreReadAgainWhenTheLocaleChanges) {
+    EXPECT_EQ(form.Verifier().GetValueContext().settings, SystemRegionalSettings());
+    ValueContext other;
+    other.settings.decimalSeparator = '#';
+    other.currentYear = 1999;
+    form.Verifier().SetValueContext(other);
+    QEvent localeChange(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(&form, &localeChange);
+    EXPECT_EQ(form.Verifier().GetValueContext().settings, SystemRegionalSettings());
+    EXPECT_EQ(form.Verifier().GetValueContext().currentYear, CurrentYear());
 }
 
 }  // namespace

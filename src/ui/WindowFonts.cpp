@@ -1,8 +1,15 @@
-#include "ui/TemplateFont.h"
+#include "ui/WindowFonts.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 
 namespace ql {
+
+QFont WindowFont() {
+    QFont font = QApplication::font();
+    font.setPointSize(8);
+    return font;
+}
 
 QFont TemplateFont() {
     const QString family = QStringLiteral("Courier New");

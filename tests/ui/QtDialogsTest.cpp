@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include "ui/Dialogs.h"
+
+namespace ql::testing {
+namespace {
+
+struct BoxCase {
+    const char* name;
+    MessageButtons buttons;
+    MessageIcon icon;
+    QMessageBox::StandardButton pressed;
+    MessageAnswer answer;
+    QMessageBox::Icon shownIcon;
+};
+
+class QtMessageBoxTest : public ::testing::TestWithParam<BoxCase> {};
+
+// The real message box: plain text with CR LF shown as line breaks, the title, the
+// icon and the buttons asked for, and the answer of the button pressed.
+TEST_P(QtMessageBoxTest, ShowsTitleTextIconAndReturnsTheButtonPressed) {
+    const BoxCase& box = GetParam();
+    QString title;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(shown, nullptr);
+        title = shown->windowTitle();
+        text = shown->text();
+        format = shown->textFormat();
+        icon = shown->icon();
+        buttons = shown->standardButtons();
+        shown->button(box.pressed)->click();
+    });
+    QtDialogs dialogs;
+    const MessageAnswer answer =
+        dialogs.MessageBox(nullptr, "Quillory Data Merge Module ",
+                           "<b>EXTRACT</b> = C:\\A.txt\r\n\r\nRecord # 1", box.buttons, box.icon);
+    EXPECT_EQ(answer, box.answer);
+    EXPECT_EQ(title.toStdString(), "Quillory Data Merge Module ");
+    EXPECT_EQ(text.toStdString(), "<b>EXTRACT</b> = C:\\A.txt\n\nRecord # 1");
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(icon, box.shownIcon);
+    EXPECT_EQ(buttons, box.buttons == MessageButtons::YesNo
+                           ? QMessageBox::Yes | QMessageBox::No
+                           : QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, QtMessageBoxTest,
+    ::testing::Values(BoxCase{"Error", MessageButtons::Ok, MessageIcon::Error, QMessageBox::Ok,
+                              MessageAnswer::Ok, QMessageBox::Critical},
+                      BoxCase{"Warning", MessageButtons::Ok, MessageIcon::Warning, QMessageBox::Ok,
+                              MessageAnswer::Ok, QMessageBox::Warning},
+                      BoxCase{"Plain", MessageButtons::Ok, MessageIcon::None, QMessageBox::Ok,
+                              MessageAnswer::Ok, QMessageBox::NoIcon},
+                      BoxCase{"QuestionYes", MessageButtons::YesNo, MessageIcon::Question,
+                              QMessageBox::Yes, MessageAnswer::Yes, QMessageBox::Question},
+                      BoxCase{"QuestionNo", MessageButtons::YesNo, MessageIcon::Question,
+                              QMessageBox::No, MessageAnswer::No, QMessageBox::Question}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+
+TEST(QtProgressTest, ShowsTheRecordsConvertedAndReportsCancel) {
+    QtDialogs dialogs;
+    auto progress = dialogs.OpenProgress(nullptr, "Converting", 10);
+    QProgressDialog* shown = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(widget)) shown = dialog;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(progress->Update(4, 10));
+    EXPECT_EQ(shown->value(), 4);
+    EXPECT_EQ(shown->maximum(), 10);
+    shown->cancel();
+    EXPECT_FALSE(progress->Update(5, 10));
+    progress.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace ql::testing
