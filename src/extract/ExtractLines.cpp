@@ -1,5 +1,6 @@
 #include "extract/ExtractLines.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -14,28 +15,53 @@ std::size_t FindByte(std::string_view text, char ch, std::size_t from) {
     return static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
 }
 
-}  // namespace
+constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7Full;
 
-std::size_t LineCursor::NextOf(char ch, std::size_t& cached) const {
-    if (cached == kUnknown || cached < pos_) cached = FindByte(text_, ch, pos_);
-    return cached;
+// High bit set in exactly the bytes of `word` that are zero.
+constexpr std::uint64_t ExactZeroBytes(std::uint64_t word) {
+    return ~(((word & kLowSevenBits) + kLowSevenBits) | word) & line_scan::kHighBits;
 }
 
-bool LineCursor::Next(std::string_view& line) {
-    const std::size_t size = text_.size();
-    if (pos_ >= size) return false;
-    const std::size_t lf = NextOf('\n', nextLf_);
-    const std::size_t cr = NextOf('\r', nextCr_);
-    const std::size_t end = lf < cr ? lf : cr;
-    line = text_.substr(pos_, end - pos_);
-    if (end == size) {
-        pos_ = size;
-    } else if (end == cr && end + 1 < size && text_[end + 1] == '\n') {
-        pos_ = end + 2;
-    } else {
-        pos_ = end + 1;
+std::uint64_t Load(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
+// Number of bytes flagged in a mask of byte high bits: the flags summed by a multiply,
+// cheaper than a population count where the processor has no instruction for it.
+constexpr std::size_t CountFlags(std::uint64_t highBits) {
+    return static_cast<std::size_t>(((highBits >> 7) * line_scan::kOnes) >> 56);
+}
+
+bool IsLineEnd(char ch) {
+    return ch == '\r' || ch == '\n';
+}
+
+}  // namespace
+
+// Every LF ends a line, and every CR that no LF follows; a last line without a line end
+// counts too.
+std::size_t CountLines(std::string_view text) {
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    constexpr std::uint64_t kCrs = line_scan::kOnes * '\r';
+    constexpr std::uint64_t kLfs = line_scan::kOnes * '\n';
+    std::size_t ends = 0;
+    std::size_t at = 0;
+    for (; at + 9 <= size; at += 8) {
+        const std::uint64_t word = Load(bytes + at);
+        const std::uint64_t next = Load(bytes + at + 1);
+        const std::uint64_t lfs = ExactZeroBytes(word ^ kLfs);
+        const std::uint64_t loneCrs = ExactZeroBytes(word ^ kCrs) & ~ExactZeroBytes(next ^ kLfs);
+        ends += CountFlags(lfs) + CountFlags(loneCrs);
     }
-    return true;
+    for (; at < size; ++at) {
+        if (bytes[at] == '\n') ++ends;
+        if (bytes[at] == '\r' && (at + 1 == size || bytes[at + 1] != '\n')) ++ends;
+    }
+    if (size > 0 && !IsLineEnd(bytes[size - 1])) ++ends;
+    return ends;
 }
 
 ExtractLines::ExtractLines(const ExtractLines& other) : buffer_(other.buffer_) {
@@ -87,11 +113,7 @@ std::optional<std::string_view> ExtractLines::Line(std::size_t index) const {
 }
 
 std::size_t ExtractLines::Count() const {
-    LineCursor cursor = Lines();
-    std::string_view line;
-    std::size_t count = 0;
-    while (cursor.Next(line)) ++count;
-    return count;
+    return CountLines(window_);
 }
 
 void ExtractLines::RestrictTo(std::string_view part) {

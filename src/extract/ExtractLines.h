@@ -3,32 +3,76 @@
 // A line ends at CR LF, a lone CR or a lone LF; LF CR is two line ends; a line end
 // after the last line adds no empty line; a NUL byte ends the text.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace ql {
 
+namespace line_scan {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// High bit set in the bytes of `word` that are zero; exact up to the first such byte.
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
+    return (word - kOnes) & ~word & kHighBits;
+}
+
+// Offset of the first CR or LF at or after `from`; `size` when there is none. Eight
+// bytes are tested at a time where the byte order allows it.
+inline std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t size) {
+    std::size_t at = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= size; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text + at, 8);
+            const std::uint64_t ends =
+                ZeroBytes(word ^ (kOnes * '\r')) | ZeroBytes(word ^ (kOnes * '\n'));
+            if (ends != 0) return at + static_cast<std::size_t>(std::countr_zero(ends)) / 8;
+        }
+    }
+    for (; at < size; ++at) {
+        if (text[at] == '\r' || text[at] == '\n') return at;
+    }
+    return size;
+}
+
+}  // namespace line_scan
+
+// Number of lines of a text by the line rules above, counted without walking the lines
+// one by one.
+std::size_t CountLines(std::string_view text);
+
 // Walks the lines of a text, front to back.
 class LineCursor {
 public:
     explicit LineCursor(std::string_view text) : text_(text) {}
-    // The next line, or false at the end.
-    bool Next(std::string_view& line);
+    // The next line, or false at the end. Inline: it runs once per line of an extract.
+    bool Next(std::string_view& line) {
+        const std::size_t size = text_.size();
+        if (pos_ >= size) return false;
+        const std::size_t end = line_scan::FindLineEnd(text_.data(), pos_, size);
+        line = std::string_view(text_.data() + pos_, end - pos_);
+        if (end == size) {
+            pos_ = size;
+        } else if (text_[end] == '\r' && end + 1 < size && text_[end + 1] == '\n') {
+            pos_ = end + 2;
+        } else {
+            pos_ = end + 1;
+        }
+        return true;
+    }
     // Offset into the text of the next line's first byte.
     std::size_t Offset() const { return pos_; }
 
 private:
-    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-    std::size_t NextOf(char ch, std::size_t& cached) const;
-
     std::string_view text_;
     std::size_t pos_ = 0;
-    // Positions of the next LF and CR at or after pos_ (text size when there is none);
-    // remembered so that a text without CRs (or LFs) is searched for them only once.
-    std::size_t nextLf_ = kUnknown;
-    std::size_t nextCr_ = kUnknown;
 };
 
 class ExtractLines {

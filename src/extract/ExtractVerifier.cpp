@@ -31,6 +31,29 @@ bool IsMarkerLine(std::string_view line, std::string_view marker) {
     return true;
 }
 
+bool IsLineEnd(char ch) {
+    return ch == '\r' || ch == '\n';
+}
+
+// Offset of the first line at or after `from` (a line start) that equals the marker.
+std::optional<std::size_t> FindMarkerLine(std::string_view text, std::size_t from,
+                                          std::string_view marker) {
+    std::size_t at = from;
+    while (at < text.size()) {
+        const std::size_t hit = text.find(marker.front(), at);
+        if (hit == std::string_view::npos) return std::nullopt;
+        const bool startsLine = hit == from || IsLineEnd(text[hit - 1]);
+        const std::size_t after = hit + marker.size();
+        const bool endsLine =
+            after <= text.size() && (after == text.size() || IsLineEnd(text[after]));
+        if (startsLine && endsLine && IsMarkerLine(text.substr(hit, marker.size()), marker)) {
+            return hit;
+        }
+        at = hit + 1;
+    }
+    return std::nullopt;
+}
+
 std::string Decimal(std::size_t n) {
     return DecimalText(static_cast<std::int64_t>(n));
 }
@@ -80,12 +103,14 @@ std::string ValueErrorMessage(std::string_view extractFile, const ValueError& er
     return text;
 }
 
-// Where the data lines lie: the first {BEGIN DATA} and {END DATA} lines.
+// Where the data lines lie: after the first {BEGIN DATA} line, up to the first
+// {END DATA} line.
 struct TExtractVerifier::DataSegment {
-    std::optional<std::size_t> beginLine;  // b, 0-based
-    std::optional<std::size_t> endLine;    // e, 0-based
-    std::size_t dataStart = 0;             // offset of the line after b
-    std::size_t dataEnd = 0;               // offset of line e
+    bool hasBegin = false;
+    bool hasEnd = false;
+    bool endBeforeBegin = false;
+    std::size_t dataStart = 0;  // offset of the line after {BEGIN DATA}
+    std::size_t dataEnd = 0;    // offset of the {END DATA} line
 };
 
 // The fields that the KEY bits select, with what the conversion needs of every field
@@ -151,21 +176,31 @@ void TExtractVerifier::CheckKeySegment() {
     }
 }
 
+// The {BEGIN DATA} line is found line by line from the top (it is normally line 3); the
+// {END DATA} line after it by looking only at the lines that begin with its "{".
 TExtractVerifier::DataSegment TExtractVerifier::FindDataSegment() const {
     DataSegment segment;
     LineCursor cursor = FExtractLines.Lines();
     std::string_view line;
-    for (std::size_t index = 0; !segment.beginLine || !segment.endLine; ++index) {
-        const std::size_t lineStart = cursor.Offset();
-        if (!cursor.Next(line)) break;
-        if (!segment.beginLine && IsMarkerLine(line, kBeginDataMarker)) {
-            segment.beginLine = index;
+    while (!segment.hasBegin && cursor.Next(line)) {
+        if (IsMarkerLine(line, kBeginDataMarker)) {
+            segment.hasBegin = true;
             segment.dataStart = cursor.Offset();
-        } else if (!segment.endLine && IsMarkerLine(line, kEndDataMarker)) {
-            segment.endLine = index;
-            segment.dataEnd = lineStart;
+        } else if (IsMarkerLine(line, kEndDataMarker)) {
+            segment.hasEnd = segment.endBeforeBegin = true;
         }
     }
+    if (!segment.hasBegin) {
+        while (!segment.hasEnd && cursor.Next(line)) {
+            segment.hasEnd = IsMarkerLine(line, kEndDataMarker);
+        }
+        return segment;
+    }
+    if (segment.hasEnd) return segment;
+    const std::optional<std::size_t> end =
+        FindMarkerLine(FExtractLines.Text(), segment.dataStart, kEndDataMarker);
+    segment.hasEnd = end.has_value();
+    segment.dataEnd = end.value_or(0);
     return segment;
 }
 
@@ -186,14 +221,16 @@ TExtractVerifier::Selection TExtractVerifier::SelectedFields() const {
 
 void TExtractVerifier::VerifyDataSegment() {
     const DataSegment segment = FindDataSegment();
-    if (!segment.beginLine) Reject("{BEGIN DATA} not found.");
-    if (!segment.endLine) Reject("{END DATA} not found.");
-    if (*segment.endLine < *segment.beginLine) Reject("{END DATA} precedes {BEGIN DATA}.");
+    if (!segment.hasBegin) Reject("{BEGIN DATA} not found.");
+    if (!segment.hasEnd) Reject("{END DATA} not found.");
+    if (segment.endBeforeBegin) Reject("{END DATA} precedes {BEGIN DATA}.");
 
     const Selection selection = SelectedFields();
     const std::size_t r = selection.fields.size();
     if (r == 0) Reject("No fields selected?");
-    const std::size_t n = *segment.endLine - *segment.beginLine - 1;
+    const std::string_view data =
+        FExtractLines.Text().substr(segment.dataStart, segment.dataEnd - segment.dataStart);
+    const std::size_t n = CountLines(data);
     if (n % r != 0) {
         Reject("Field allocation error.\r\n\r\nTotal fields required per record = " + Decimal(r) +
                "\r\n\r\nis not an integral factor of\r\n\r\nTotal fields recorded in this "
@@ -201,8 +238,7 @@ void TExtractVerifier::VerifyDataSegment() {
                Decimal(n));
     }
 
-    FExtractLines.RestrictTo(
-        FExtractLines.Text().substr(segment.dataStart, segment.dataEnd - segment.dataStart));
+    FExtractLines.RestrictTo(data);
     FOutputLines.Clear();
     ConvertRecords(selection, n / r);
 }
@@ -242,15 +278,13 @@ void TExtractVerifier::ConvertRecords(const Selection& selection, std::size_t re
         }
         if (p == 0) {
             ResetOutputRecord();
-        } else {
-            // Only the selected fields and the TIN-type column differ from the defaults.
-            for (const std::size_t field : selection.fields) {
-                FOutputRecord[field].assign(selection.defaults[field]);
-            }
-            if (selection.tinTypeIndex >= 0) {
-                FOutputRecord[selection.tinTypeIndex].assign(
-                    selection.defaults[selection.tinTypeIndex]);
-            }
+        } else if (selection.tinTypeIndex >= 0) {
+            // The same as ResetOutputRecord: unselected fields still hold their defaults,
+            // and every selected field's entry is replaced by its conversion (a record with
+            // a rejected value is never written). Only the TIN-type column, which a TIN's
+            // write-back may have changed, needs its default back.
+            FOutputRecord[selection.tinTypeIndex].assign(
+                selection.defaults[selection.tinTypeIndex]);
         }
         if (ConvertRecord(selection, p + 1, lines)) {
             AppendCommaText(out, FOutputRecord);

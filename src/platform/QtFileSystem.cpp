@@ -6,7 +6,12 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "extract/Failure.h"
 
@@ -37,6 +42,19 @@ std::string SystemReason(int error) {
     return Reason(QString::fromLocal8Bit(std::strerror(error)));
 }
 
+// Asks for large pages behind a big buffer that is about to be filled: far fewer page
+// faults for an extract of hundreds of megabytes. Only a hint; ignored where unsupported.
+void PreferLargePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kLargePage = 2u << 20;
+    if (size < 4 * kLargePage) return;
+    const auto begin =
+        (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLargePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 [[noreturn]] void CannotOpen(const std::string& path, const std::string& reason) {
     throw Failure("Cannot open file \"" + FullPath(path) + "\". " + reason);
 }
@@ -63,6 +81,8 @@ std::string QtFileSystem::ReadWholeFile(const std::string& path) {
         CannotOpen(path, Reason(file.errorString()));
     }
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(file.size()));
+    PreferLargePages(bytes.data(), bytes.capacity());
     bytes.resize(static_cast<std::size_t>(file.size()));
     qint64 done = 0;
     const auto total = static_cast<qint64>(bytes.size());

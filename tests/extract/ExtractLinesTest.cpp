@@ -58,6 +58,44 @@ INSTANTIATE_TEST_SUITE_P(
                   "FORM"}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
+// Every text of up to nine bytes made of CR, LF and a letter, and a few longer ones
+// that cross the eight-byte steps of the scans: counting agrees with walking.
+TEST(ExtractLines, CountingAgreesWithWalking) {
+    const char alphabet[] = {'\r', '\n', 'x'};
+    std::vector<std::string> texts = {"", std::string(40, 'x') + "\r", std::string(17, '\r'),
+                                      "abcdefg\r\nabcdefg\r\nabcdefgh\n\rabcdefgh\rx"};
+    for (int length = 1; length <= 9; ++length) {
+        int combinations = 1;
+        for (int i = 0; i < length; ++i) combinations *= 3;
+        for (int n = 0; n < combinations; ++n) {
+            std::string text;
+            for (int i = 0, rest = n; i < length; ++i, rest /= 3) text += alphabet[rest % 3];
+            texts.push_back(text);
+        }
+    }
+    for (const std::string& text : texts) {
+        for (std::size_t offset : {std::size_t{0}, std::size_t{3}}) {
+            const std::string shifted = std::string(offset, 'y') + text;
+            std::size_t walked = 0;
+            LineCursor cursor(shifted);
+            std::string_view line;
+            while (cursor.Next(line)) ++walked;
+            ASSERT_EQ(CountLines(shifted), walked) << shifted.size();
+        }
+    }
+}
+
+TEST(ExtractLines, LongLinesAndEndsAtEveryPosition) {
+    for (std::size_t at = 0; at < 20; ++at) {
+        std::string text(24, 'v');
+        text[at] = '\r';
+        ExtractLines lines;
+        lines.Assign(text);
+        ASSERT_EQ(lines.Line(0), std::string(at, 'v'));
+        ASSERT_EQ(lines.Count(), at + 1 == text.size() ? 1u : 2u);
+    }
+}
+
 TEST(ExtractLines, LineByIndexAndCount) {
     ExtractLines lines;
     lines.Assign("one\r\ntwo\rthree\n");
