@@ -1,8 +1,6 @@
 #include "extract/CommaText.h"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 
 namespace ql {
 
@@ -19,42 +17,6 @@ constexpr std::array<bool, 256> MakeQuoteTable() {
 
 constexpr std::array<bool, 256> kForcesQuotes = MakeQuoteTable();
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-// Whether any byte of the word is below 33 (NUL included), a quote or a comma: a cheap
-// test for eight bytes at once; a hit is confirmed byte by byte.
-constexpr bool MayForceQuotes(std::uint64_t word) {
-    const auto hasZero = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighBits; };
-    const std::uint64_t below33 = (word - kOnes * 33) & ~word & kHighBits;
-    return (below33 | hasZero(word ^ (kOnes * '"')) | hasZero(word ^ (kOnes * ','))) != 0;
-}
-
-bool ForcesQuotes(const std::string& value) {
-    for (const char ch : value) {
-        if (kForcesQuotes[static_cast<unsigned char>(ch)]) return true;
-    }
-    return false;
-}
-
-// Whole eight-byte words are tested at once (a hit confirmed byte by byte), the last
-// few bytes one by one.
-bool NeedsQuotes(const std::string& value) {
-    const std::size_t size = value.size();
-    std::size_t at = 0;
-    bool suspect = false;
-    for (; at + 8 <= size; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, value.data() + at, 8);
-        suspect |= MayForceQuotes(word);
-    }
-    if (suspect && ForcesQuotes(value)) return true;
-    for (; at < size; ++at) {
-        if (kForcesQuotes[static_cast<unsigned char>(value[at])]) return true;
-    }
-    return false;
-}
-
 char* WriteQuoted(char* out, const std::string& value) {
     *out++ = '"';
     for (const char ch : value) {
@@ -65,10 +27,16 @@ char* WriteQuoted(char* out, const std::string& value) {
     return out;
 }
 
+// Copies the value while looking for a byte that forces quotes; values are short, so
+// one pass that copies and tests is cheaper than testing first and copying after.
 char* WriteValue(char* out, const std::string& value) {
-    if (NeedsQuotes(value)) return WriteQuoted(out, value);
-    std::memcpy(out, value.data(), value.size());
-    return out + value.size();
+    const std::size_t size = value.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char ch = value[i];
+        if (kForcesQuotes[static_cast<unsigned char>(ch)]) return WriteQuoted(out, value);
+        out[i] = ch;
+    }
+    return out + size;
 }
 
 }  // namespace

@@ -34,8 +34,37 @@ bool IndicatorRule(std::string& stored, const ValueContext&, std::string_view&) 
     return stored.empty() || stored == "X";
 }
 
+// Drops the characters that CleanCurrency removes, in one pass, and tells whether what
+// remains is a plain amount: an optional leading "-" (code 'C'), 1 to 14 integer digits
+// and optionally the decimal separator with more digits. Such an amount always reads,
+// so the full conversion is not needed. Removing is the same as CleanCurrency's, so
+// running CleanCurrency on the result afterwards changes nothing.
+template <char kCode>
+bool CleanPlainAmount(std::string& value, char decimalSeparator) {
+    char* const begin = value.data();
+    char* out = begin;
+    int integerDigits = 0;
+    bool plain = true;
+    bool inFraction = false;
+    for (const char ch : value) {
+        if (ch == '$' || ch == '+' || ch == ',' || (kCode == 'c' && ch == '-')) continue;
+        if (ch >= '0' && ch <= '9') {
+            integerDigits += inFraction ? 0 : 1;
+        } else if (ch == decimalSeparator && !inFraction && integerDigits > 0) {
+            inFraction = true;
+        } else if (!(ch == '-' && out == begin)) {
+            plain = false;
+        }
+        *out++ = ch;
+    }
+    value.resize(static_cast<std::size_t>(out - begin));
+    if (value.empty()) value.push_back('0');
+    return plain && (value == "0" || (integerDigits > 0 && integerDigits <= 14));
+}
+
 template <char kCode>
 bool CurrencyRule(std::string& stored, const ValueContext& context, std::string_view&) {
+    if (CleanPlainAmount<kCode>(stored, context.settings.decimalSeparator)) return true;
     CleanCurrency(stored, kCode);
     return ParseCurrency(stored, context.settings).has_value();
 }
