@@ -1,9 +1,12 @@
 // QL2019DM: the Data Merge Module's desktop program.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include "platform/QtFileSystem.h"
 #include "platform/TextDirectoryStore.h"
@@ -31,9 +34,19 @@ private:
     ql::IDialogs& dialogs_;
 };
 
+// Qt warns on stderr when the session names no runtime folder (a bare X server, a
+// service account); such a run gets a private one of its own, removed at exit.
+std::unique_ptr<QTemporaryDir> ProvideRuntimeFolder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return nullptr;
+    auto folder = std::make_unique<QTemporaryDir>();
+    if (folder->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder->path()));
+    return folder;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto runtimeFolder = ProvideRuntimeFolder();
     ql::QtDialogs dialogs;
     ql::QtFileSystem files;
     ql::TextDirectoryStore store;

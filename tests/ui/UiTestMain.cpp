@@ -11,6 +11,10 @@ int main(int argc, char** argv) {
     QTemporaryDir configHome;
     if (!configHome.isValid()) return 1;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    QTemporaryDir runtimeHome;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeHome.isValid()) {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeHome.path()));
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
