@@ -12,6 +12,17 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+#endif
 
 #include "extract/Failure.h"
 
@@ -19,6 +30,7 @@ namespace ql {
 
 namespace {
 
+#ifdef _WIN32
 QString NativeName(const std::string& path) {
     return QFile::decodeName(path.c_str());
 }
@@ -26,6 +38,7 @@ QString NativeName(const std::string& path) {
 std::string ByteName(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
+#endif
 
 // A system message as messages quote it: without trailing blanks, line breaks or
 // full stops.
@@ -64,6 +77,169 @@ void PreferLargePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t 
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// File names are bytes on these systems: they go to the system exactly as given and are
+// never decoded, so that a name in any encoding (or in none) is found and quoted as it is.
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now; false when the system reports a failure (a delayed write error).
+    bool Close() {
+        const int fd = std::exchange(fd_, -1);
+        return close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string CurrentFolder() {
+    std::string folder(PATH_MAX, '\0');
+    while (getcwd(folder.data(), folder.size()) == nullptr) {
+        if (errno != ERANGE) return ".";
+        folder.resize(folder.size() * 2);
+    }
+    folder.resize(std::strlen(folder.c_str()));
+    return folder;
+}
+
+// "." and ".." worked out from the text alone, doubled "/" removed.
+std::string CleanAbsolutePath(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        const std::string_view part = path.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    if (parts.empty()) return "/";
+    std::string clean;
+    for (const std::string_view part : parts) {
+        clean += '/';
+        clean += part;
+    }
+    return clean;
+}
+
+// The file a name stands for: a symbolic link is followed, so that replacing the file
+// keeps the link.
+std::string LinkTarget(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* resolved = realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+// Permissions for a new file: those of the file it replaces, else the usual ones less
+// the process's mask.
+mode_t NewFileMode(const struct stat* replaced) {
+    if (replaced != nullptr) return replaced->st_mode & 07777;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    constexpr std::size_t kChunk = std::size_t{1} << 30;
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), std::min(bytes.size(), kChunk));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string FullPath(const std::string& path) {
+    if (path.empty()) return CurrentFolder();
+    if (path.front() == '/') return CleanAbsolutePath(path);
+    return CleanAbsolutePath(CurrentFolder() + "/" + path);
+}
+
+std::string QtFileSystem::ReadWholeFile(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) CannotOpen(path, SystemReason(EISDIR));
+        // A pipe or device would block or have no size: only regular files are read.
+        if (!S_ISREG(info.st_mode)) CannotOpen(path, "Not a regular file");
+    }
+    // Not blocking: should the name have become a pipe meanwhile, open does not wait.
+    Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (file.get() < 0) CannotOpen(path, SystemReason(errno));
+    if (fstat(file.get(), &info) != 0) CannotOpen(path, SystemReason(errno));
+    if (!S_ISREG(info.st_mode)) CannotOpen(path, "Not a regular file");
+
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    PreferLargePages(bytes.data(), bytes.capacity());
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = read(file.get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) CannotOpen(path, SystemReason(errno));
+        if (got == 0) break;  // the file shrank while being read
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+bool QtFileSystem::IsExistingFile(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// The new content goes to a temporary file beside the target that replaces it only once
+// it is complete, so a failure never leaves a partial or truncated file behind. Only
+// regular files are replaced: a device or pipe of that name is never swapped for a file.
+void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
+    const std::string target = LinkTarget(path);
+    struct stat existing {};
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) CannotCreate(path, SystemReason(EISDIR));
+    if (exists && !S_ISREG(existing.st_mode)) CannotCreate(path, "Not a regular file");
+    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        CannotCreate(path, SystemReason(errno));
+
+    std::string temporary = target + ".XXXXXX";
+    Descriptor file(mkostemp(temporary.data(), O_CLOEXEC));
+    if (file.get() < 0) CannotCreate(path, SystemReason(errno));
+    const auto discard = [&temporary] { unlink(temporary.c_str()); };
+    fchmod(file.get(), NewFileMode(exists ? &existing : nullptr));
+    if (!WriteAll(file.get(), bytes)) {
+        discard();
+        throw Failure("Stream write error");
+    }
+    fsync(file.get());  // best effort, as for any save; some file systems cannot
+    if (!file.Close() || rename(temporary.c_str(), target.c_str()) != 0) {
+        discard();
+        throw Failure("Stream write error");
+    }
+}
+
+#else
 
 std::string FullPath(const std::string& path) {
     if (path.empty()) return ByteName(QDir::toNativeSeparators(QDir::currentPath()));
@@ -123,5 +299,7 @@ void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) 
     }
     if (!file.commit()) throw Failure("Stream write error");
 }
+
+#endif
 
 }  // namespace ql

@@ -1,5 +1,6 @@
 #pragma once
-// Files through Qt: whole-file reads, atomic replacement with QSaveFile.
+// Files: whole-file reads and atomic replacement. On POSIX systems through the system
+// calls, with file names as bytes; on Windows through Qt (QSaveFile).
 
 #include "extract/Ports.h"
 

@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <sstream>
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@ protected:
     QTemporaryDir dir;
     QtFileSystem files;
 
+    std::string Folder() const { return QFile::encodeName(dir.path()).toStdString() + "/"; }
     std::string PathOf(const std::string& name) const {
         return QFile::encodeName(dir.filePath(QString::fromStdString(name))).toStdString();
     }
@@ -48,6 +51,20 @@ protected:
         }
         return names;
     }
+#ifndef _WIN32
+    // The folder's entries as the system names them, in any encoding, pipes included.
+    std::vector<std::string> ByteEntries() const {
+        std::vector<std::string> names;
+        DIR* folder = opendir(Folder().c_str());
+        while (const dirent* entry = folder ? readdir(folder) : nullptr) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        if (folder) closedir(folder);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+#endif
     std::string FailureOf(const std::function<void()>& action) {
         try {
             action();
@@ -156,6 +173,52 @@ TEST_F(FileSystem, FailedWriteKeepsTheEarlierFile) {
     EXPECT_EQ(message, "Stream write error");
     EXPECT_EQ(Read(path), "earlier import\r\n");
     EXPECT_EQ(Entries(), std::vector<std::string>{"2019DM_X.txt"});
+}
+
+// File names are bytes: a name that is not valid UTF-8 is read, replaced and quoted
+// exactly as given.
+TEST_F(FileSystem, NamesAreBytesInAnyEncoding) {
+    const std::string names[] = {"Jos\xe9 \"X\" %s.txt", "\xff\xfe\x80.txt", "caf\xc3\xa9 d'o.txt"};
+    for (const std::string& name : names) {
+        const std::string path = Folder() + name;
+        Write(path, "FORM W-2\r\n");
+        ASSERT_EQ(Read(path), "FORM W-2\r\n") << name;
+        EXPECT_TRUE(files.IsExistingFile(path)) << name;
+        EXPECT_EQ(files.ReadWholeFile(path), "FORM W-2\r\n") << name;
+        files.ReplaceFile(path, "new");
+        EXPECT_EQ(Read(path), "new") << name;
+        EXPECT_EQ(FullPath(path), path);
+        EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(path + "x"); }),
+                  "Cannot open file \"" + path + "x\". No such file or directory");
+    }
+    EXPECT_EQ(ByteEntries().size(), std::size(names));
+    for (const std::string& name : names) unlink((Folder() + name).c_str());
+}
+
+// A pipe (or a device) of the target's name is never swapped for a regular file.
+TEST_F(FileSystem, ReplaceFileRefusesWhatIsNotARegularFile) {
+    ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(FailureOf([&] { files.ReplaceFile(PathOf("pipe"), "x"); }),
+              "Cannot create file \"" + PathOf("pipe") + "\". Not a regular file");
+    struct stat info {};
+    ASSERT_EQ(stat(PathOf("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(ByteEntries(), std::vector<std::string>{"pipe"});
+}
+
+// Replacing through a symbolic link replaces the file it names and keeps the link and
+// the file's permissions.
+TEST_F(FileSystem, ReplaceFileThroughALinkKeepsTheLink) {
+    Write(PathOf("target.txt"), "old");
+    ASSERT_EQ(chmod(PathOf("target.txt").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("target.txt", PathOf("link.txt").c_str()), 0);
+    files.ReplaceFile(PathOf("link.txt"), "new");
+    EXPECT_EQ(Read(PathOf("target.txt")), "new");
+    struct stat info {};
+    ASSERT_EQ(lstat(PathOf("link.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(stat(PathOf("target.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST_F(FileSystem, UnwritableFolderKeepsTheEarlierFile) {
