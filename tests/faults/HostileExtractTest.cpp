@@ -57,6 +57,9 @@ struct HostileCase {
 };
 
 const HostileCase kCases[] = {
+    {"half-written: cut off in the middle of a record",
+     [] { return kExample1098E.substr(0, kExample1098E.find("SECOND") + 3); },
+     "{END DATA} not found.", nullptr},
     {"binary garbage", [] { return RandomBytes(1 << 20); }, "FORM segment not found.", nullptr},
     {"NUL in line 1",
      [] {
