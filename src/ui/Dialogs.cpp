@@ -101,7 +101,7 @@ MessageAnswer QtDialogs::MessageBox(QWidget* parent, const std::string& title,
     const auto standardButtons = buttons == MessageButtons::YesNo
                                      ? QMessageBox::Yes | QMessageBox::No
                                      : QMessageBox::StandardButtons(QMessageBox::Ok);
-    QMessageBox box(BoxIcon(icon), DisplayText(title), DisplayText(text), standardButtons, parent);
+    QMessageBox box(BoxIcon(icon), DisplayText(title), MessageText(text), standardButtons, parent);
     box.setTextFormat(Qt::PlainText);
     if (buttons == MessageButtons::YesNo) box.setEscapeButton(QMessageBox::No);
     switch (box.exec()) {

@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between the program's byte strings and Qt's text.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace ql {
 
 // Bytes in the local 8-bit encoding as shown on screen; CR LF pairs become line breaks.
 QString DisplayText(std::string_view bytes);
+// As DisplayText, with every line longer than `maxLine` bytes cut there and marked "...":
+// a message that quotes a huge extract line stays readable and quick to show.
+QString MessageText(std::string_view bytes, std::size_t maxLine = 1000);
 // Text in the local 8-bit encoding.
 std::string LocalBytes(const QString& text);
 // A path from a Qt dialog as a file specification: native separators, local 8-bit bytes.

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "ui/Dialogs.h"
+#include "ui/QtText.h"
 
 namespace ql::testing {
 namespace {
@@ -85,6 +86,16 @@ TEST(QtProgressTest, ShowsTheRecordsConvertedAndReportsCancel) {
     EXPECT_FALSE(progress->Update(5, 10));
     progress.reset();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A value error quotes the extract line as read; a line of megabytes is cut in the box
+// (the console tool still prints it whole).
+TEST(MessageTextTest, CutsOnlyOverlongLines) {
+    const std::string huge(5'000'000, 'x');
+    const QString shown = MessageText("Record # 1\r\nmaps \"" + huge + "\"", 12);
+    EXPECT_EQ(shown.toStdString(), "Record # 1\nmaps \"xxxxxx...");
+    EXPECT_EQ(MessageText("short\r\nlines\r\n"), QString("short\nlines\n"));
+    EXPECT_EQ(MessageText(""), QString());
 }
 
 }  // namespace
