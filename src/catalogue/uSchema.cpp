@@ -209,7 +209,7 @@ constexpr Row kForm1095B[] = {
     Run::ClosingBlock,                  // 36-38
 };
 
-// "1095-B CI" (form index 5), 22 fields.
+// "1095-B CI" (form index 5), 22 fields; "1095-C CI" (form index 7) has the same list.
 constexpr Row kForm1095BCi[] = {
     "$Import ID",               // 0
     "$First name",              // 1
@@ -250,20 +250,6 @@ constexpr Row kForm1095C[] = {
     "ISelf-insured coverage indicator",  // 22
     Run::PeriodGroups1095C,              // 23-61
     Run::ClosingBlock,                   // 62-64
-};
-
-// "1095-C CI" (form index 7), 22 fields.
-constexpr Row kForm1095CCi[] = {
-    "$Import ID",               // 0
-    "$First name",              // 1
-    "$Middle initial",          // 2
-    "$Last name",               // 3
-    "$Suffix",                  // 4
-    "$Name control",            // 5
-    "nSocial security number",  // 6
-    "bDate of birth",           // 7
-    Run::CoverageMonthBlock,    // 8-20
-    "$Client ID",               // 21
 };
 
 // "1098" (form index 8), 41 fields.
@@ -958,7 +944,7 @@ constexpr Row kFormW2g[] = {
 // The form tables by form index.
 constexpr std::array<std::span<const Row>, kFormCount> kFormTables = {
     kFormClients, kFormSponsors, kFormAleGroup, kForm1094,     kForm1095B,   kForm1095BCi,
-    kForm1095C,   kForm1095CCi,  kForm1098,     kForm1098C,    kForm1098E,   kForm1098T,
+    kForm1095C,   kForm1095BCi,  kForm1098,     kForm1098C,    kForm1098E,   kForm1098T,
     kForm1099A,   kForm1099B,    kForm1099C,    kForm1099Cap,  kForm1099Div, kForm1099G,
     kForm1099Int, kForm1099K,    kForm1099Ltc,  kForm1099Misc, kForm1099Oid, kForm1099Patr,
     kForm1099Q,   kForm1099R,    kForm1099S,    kForm1099Sa,   kForm3921,    kForm3922,
