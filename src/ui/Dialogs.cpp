@@ -103,7 +103,10 @@ MessageAnswer QtDialogs::MessageBox(QWidget* parent, const std::string& title,
                                      : QMessageBox::StandardButtons(QMessageBox::Ok);
     QMessageBox box(BoxIcon(icon), DisplayText(title), MessageText(text), standardButtons, parent);
     box.setTextFormat(Qt::PlainText);
-    if (buttons == MessageButtons::YesNo) box.setEscapeButton(QMessageBox::No);
+    if (buttons == MessageButtons::YesNo) {
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    }
     switch (box.exec()) {
         case QMessageBox::Yes:
             return MessageAnswer::Yes;

@@ -16,6 +16,8 @@ TTopMostSaveDialog::TTopMostSaveDialog(QWidget* parent) : QFileDialog(parent) {
 TTopMostPrinterSetupDialog::TTopMostPrinterSetupDialog(QPrinter* printer, QWidget* parent)
     : QPrintDialog(printer, parent) {
     setOption(QAbstractPrintDialog::PrintToFile, true);
+    // The template is always printed whole.
+    setOption(QAbstractPrintDialog::PrintPageRange, false);
 }
 
 }  // namespace ql

@@ -56,6 +56,11 @@ public:
     }
 };
 
+// The running program's own file name, without its folder.
+std::string ProgramFileName() {
+    return LocalBytes(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
 QPushButton* MakeButton(const char* caption, const QRect& geometry, QWidget* parent) {
     auto* button = new QPushButton(QString::fromLatin1(caption), parent);
     button->setGeometry(geometry);
@@ -336,10 +341,13 @@ std::vector<TemplateItem> TForm1::TemplateItems() const {
     return items;
 }
 
+// The template names the form whose fields are listed: a text cut short while typing
+// ("W" after the completed "-2" was deleted) would give a FORM line no reader accepts.
 void TForm1::bDisplayClick() {
-    if (FTemplateViewer == nullptr || CountCheckedFields() == 0) return;
-    FTemplateViewer->SetTemplateLines(
-        BuildTemplate(LocalBytes(coForm->currentText()), TemplateItems(), DesktopExecutableName()));
+    const int position = SelectedFormPosition();
+    if (FTemplateViewer == nullptr || position < 0 || CountCheckedFields() == 0) return;
+    const std::string formName(FormNames[static_cast<std::size_t>(position + kFirstOfferedForm)]);
+    FTemplateViewer->SetTemplateLines(BuildTemplate(formName, TemplateItems(), ProgramFileName()));
     FDialogs.ShowModal(*FTemplateViewer);
 }
 
@@ -350,6 +358,10 @@ void TForm1::SetExtractFile(const std::string& fileSpec) {
 }
 
 void TForm1::RunVerification() {
+    // Dates without a year, and two-digit years, count from the year of this run.
+    ValueContext context = FVerifier.GetValueContext();
+    context.currentYear = CurrentYear();
+    FVerifier.SetValueContext(context);
     FVerifier.LoadExtractFile();
     FVerifier.CheckFormSegment();
     FVerifier.CheckKeySegment();
@@ -381,8 +393,7 @@ std::string TForm1::MissingExtractMessage(const std::string& programName) const 
 
 void TForm1::FormShow() {
     SetExtractFile(std::string());
-    const std::string programName =
-        LocalBytes(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+    const std::string programName = ProgramFileName();
     if (!FArguments.empty()) SetExtractFile(TrimBlanks(FArguments.front()));
     if (FVerifier.FExtractFile.empty()) return;
     if (!FFiles.IsExistingFile(FVerifier.FExtractFile)) {

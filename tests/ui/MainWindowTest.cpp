@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +31,11 @@ namespace {
 constexpr char kStartHeader[] =
     "TO CREATE A NEW TEMPLATE, SELECT A TAX FORM FROM THE DROP DOWN LIST";
 constexpr char kFieldsHeader[] = "CHECK ALL FIELDS FOR WHICH YOU WILL BE SUPPLYING DATA";
+
+// The file name the template's call line shows: this test program's own.
+std::string ProgramFileName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -214,8 +220,7 @@ TEST_F(MainWindowTest, DisplayTemplateShowsTheCoreTemplateInTheViewer) {
     for (int i = 0; i < form.FieldItemCount(); ++i) {
         items.push_back({form.FieldItemCaption(i), i == 0 || i == 11 || i == 14});
     }
-    const std::vector<std::string> expected =
-        BuildTemplate("1098-E", items, DesktopExecutableName());
+    const std::vector<std::string> expected = BuildTemplate("1098-E", items, ProgramFileName());
     EXPECT_EQ(viewer.TemplateLines(), expected);
     ASSERT_GE(expected.size(), 3u);
     EXPECT_EQ(expected[0], "FORM 1098-E");
@@ -230,6 +235,18 @@ TEST_F(MainWindowTest, DisplayTemplateShowsTheCoreTemplateInTheViewer) {
     form.bDisplay->click();
     EXPECT_EQ(viewer.TemplateLines(), expected);
     EXPECT_EQ(viewer.RzMemo1->blockCount(), static_cast<int>(expected.size()));
+}
+
+TEST_F(MainWindowTest, TemplateNamesTheListedFormWhenTheTextWasCutShort) {
+    // "W" completed to "W-2", then the completion deleted: the W-2 fields stay listed.
+    form.coForm->setEditText(QStringLiteral("W"));
+    ASSERT_EQ(ListedEntries(), FormFields(FindFormIndex("W-2").value()));
+    Check(0, true);
+    form.bDisplay->click();
+    const std::vector<std::string>& lines = viewer.TemplateLines();
+    ASSERT_EQ(lines.size(), 38u);
+    EXPECT_EQ(lines[0], "FORM W-2");
+    EXPECT_EQ(lines[9], "   Name this file as you like (W-2_EXTRACT.txt is suggested).");
 }
 
 TEST_F(MainWindowTest, ViewerAppearsAtTheMainWindowsCornerWithItsOwnFixedSize) {

@@ -17,6 +17,7 @@
 #include "FakeDialogs.h"
 #include "extract/ImportFile.h"
 #include "platform/QtFileSystem.h"
+#include "platform/SystemSettings.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/uQLDataMerge.h"
 #include "ui/uQLDataMergeTemplate.h"
@@ -135,7 +136,12 @@ TEST_F(VerificationTest, NoToTheSummarySavesNothingAndKeepsTheFormShown) {
     const std::string extract = WriteExtract(Extract1098E());
     dialogs.SetNextOpenFile(extract);
     dialogs.SetNextAnswer(MessageAnswer::No);
+    // A window left open over New Year: each run reads the current year afresh.
+    ValueContext stale = form.Verifier().GetValueContext();
+    stale.currentYear = 1999;
+    form.Verifier().SetValueContext(stale);
     form.bVerify->click();
+    EXPECT_EQ(form.Verifier().GetValueContext().currentYear, CurrentYear());
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].title, "Successful Verification");
