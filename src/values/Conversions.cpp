@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
+#include <compare>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -194,54 +197,220 @@ bool OverflowsExtended(const SignificantDigits& digits) {
     return true;
 }
 
-// Correctly rounded double of a non-zero number; +-infinity beyond double's range.
-double RoundToDouble(const SignificantDigits& digits, bool negative) {
-    constexpr std::size_t kShortLength = 64;
-    std::array<char, kShortLength + 32> shortBuffer;
-    std::string longBuffer;
-    char* begin = shortBuffer.data();
-    if (digits.size() > kShortLength) {
-        longBuffer.resize(digits.size() + 32);
-        begin = longBuffer.data();
+// An unsigned integer of any size, as little-endian 32-bit limbs without high zero limbs;
+// just what the rounding below needs.
+class BigUnsigned {
+public:
+    explicit BigUnsigned(std::uint32_t value = 0) {
+        if (value != 0) limbs_.push_back(value);
     }
-    char* out = begin;
-    digits.ForEach([&out](char ch) { *out++ = ch; });
-    *out++ = 'e';
-    const std::int64_t exponent = digits.PointPosition() - static_cast<std::int64_t>(digits.size());
-    out = std::to_chars(out, out + 24, exponent).ptr;
 
-    double value = 0.0;
-    const auto result = std::from_chars(begin, out, value);
-    if (result.ec == std::errc::result_out_of_range) {
-        value = digits.PointPosition() > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    // this = this * factor + addend
+    void MultiplyAdd(std::uint32_t factor, std::uint32_t addend) {
+        std::uint64_t carry = addend;
+        for (std::uint32_t& limb : limbs_) {
+            const std::uint64_t product = std::uint64_t{limb} * factor + carry;
+            limb = static_cast<std::uint32_t>(product);
+            carry = product >> 32;
+        }
+        if (carry != 0) limbs_.push_back(static_cast<std::uint32_t>(carry));
     }
-    return negative ? -value : value;
+    void MultiplyByPowerOfTen(std::int64_t exponent) {
+        for (; exponent >= 9; exponent -= 9) MultiplyAdd(1000000000u, 0);
+        for (; exponent > 0; --exponent) MultiplyAdd(10u, 0);
+    }
+    void ShiftLeft(std::int64_t bits) {
+        if (limbs_.empty() || bits <= 0) return;
+        const auto whole = static_cast<std::size_t>(bits / 32);
+        const int part = static_cast<int>(bits % 32);
+        if (part != 0) {
+            std::uint32_t carry = 0;
+            for (std::uint32_t& limb : limbs_) {
+                const std::uint32_t next = limb >> (32 - part);
+                limb = (limb << part) | carry;
+                carry = next;
+            }
+            if (carry != 0) limbs_.push_back(carry);
+        }
+        limbs_.insert(limbs_.begin(), whole, 0u);
+    }
+    void ShiftRightOne() {
+        for (std::size_t i = 0; i < limbs_.size(); ++i) {
+            const std::uint32_t high = i + 1 < limbs_.size() ? limbs_[i + 1] << 31 : 0u;
+            limbs_[i] = (limbs_[i] >> 1) | high;
+        }
+        Trim();
+    }
+    // this -= other; other must not exceed this.
+    void Subtract(const BigUnsigned& other) {
+        std::int64_t borrow = 0;
+        for (std::size_t i = 0; i < limbs_.size(); ++i) {
+            std::int64_t difference = std::int64_t{limbs_[i]} - borrow -
+                                      (i < other.limbs_.size() ? std::int64_t{other.limbs_[i]} : 0);
+            borrow = difference < 0 ? 1 : 0;
+            if (difference < 0) difference += std::int64_t{1} << 32;
+            limbs_[i] = static_cast<std::uint32_t>(difference);
+        }
+        Trim();
+    }
+    std::int64_t BitLength() const {
+        if (limbs_.empty()) return 0;
+        return static_cast<std::int64_t>(limbs_.size() - 1) * 32 + std::bit_width(limbs_.back());
+    }
+    bool IsZero() const { return limbs_.empty(); }
+    friend std::strong_ordering operator<=>(const BigUnsigned& a, const BigUnsigned& b) {
+        if (a.limbs_.size() != b.limbs_.size()) return a.limbs_.size() <=> b.limbs_.size();
+        for (std::size_t i = a.limbs_.size(); i-- > 0;) {
+            if (a.limbs_[i] != b.limbs_[i]) return a.limbs_[i] <=> b.limbs_[i];
+        }
+        return std::strong_ordering::equal;
+    }
+
+private:
+    void Trim() {
+        while (!limbs_.empty() && limbs_.back() == 0) limbs_.pop_back();
+    }
+
+    std::vector<std::uint32_t> limbs_;
+};
+
+// A positive number of the extended type: mantissa * 2^exponent, the mantissa's top bit
+// set (64 significant bits).
+struct Extended {
+    std::uint64_t mantissa = 0;
+    std::int64_t exponent = 0;
+};
+
+// Rounds mantissa * 2^-dropped to an integer, halves to even; `sticky` tells that the
+// true value lies a little above mantissa * 2^-dropped. Needs dropped <= 64.
+std::uint64_t ShiftRightRounded(std::uint64_t mantissa, int dropped) {
+    if (dropped == 0) return mantissa;
+    const std::uint64_t kept = dropped == 64 ? 0 : mantissa >> dropped;
+    const std::uint64_t rest = dropped == 64 ? mantissa : mantissa & ((std::uint64_t{1} << dropped) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
+    const bool up = rest > half || (rest == half && (kept & 1) != 0);
+    return kept + (up ? 1 : 0);
 }
 
-// Rounds digits * 10^shift to an integer, halves to even; nothing beyond 2^63 - 1.
-std::optional<std::uint64_t> RoundToInteger(const SignificantDigits& digits, int shift) {
-    if (digits.IsZero()) return std::uint64_t{0};
-    const std::int64_t integerLength = digits.PointPosition() + shift;
-    if (integerLength > 19) return std::nullopt;
-    std::uint64_t magnitude = 0;
-    for (std::int64_t i = 0; i < integerLength; ++i) {
-        const auto index = static_cast<std::size_t>(i);
-        const int digit = index < digits.size() ? digits[index] - '0' : 0;
-        magnitude = magnitude * 10 + static_cast<std::uint64_t>(digit);
+// Significant digits used exactly; beyond them a non-zero digit stands for the rest. No
+// tie of the extended type, and no tie of a double or of an amount in ten-thousandths,
+// needs more digits within the range where the rounding is seen.
+constexpr std::size_t kExactDigits = 1200;
+
+// The number digits * 10^shift rounded to nearest (ties to even) to the 64-bit mantissa
+// of the extended type. The caller keeps the number within a range that the extended
+// type holds without overflow or underflow.
+Extended RoundToExtended(const SignificantDigits& digits, int shift) {
+    const std::size_t used = std::min(digits.size(), kExactDigits);
+    const bool truncated = used < digits.size();
+    // The integer of the used digits: nine at a time.
+    BigUnsigned numerator;
+    std::uint32_t chunk = 0;
+    std::uint32_t chunkScale = 1;
+    for (std::size_t i = 0; i < used; ++i) {
+        chunk = chunk * 10 + static_cast<std::uint32_t>(digits[i] - '0');
+        chunkScale *= 10;
+        if (chunkScale == 1000000000u) {
+            numerator.MultiplyAdd(chunkScale, chunk);
+            chunk = 0;
+            chunkScale = 1;
+        }
     }
-    if (integerLength >= 0 && static_cast<std::size_t>(integerLength) < digits.size()) {
-        const auto next = static_cast<std::size_t>(integerLength);
-        const char roundingDigit = digits[next];
-        // Trailing zeros are trimmed, so anything after the rounding digit is non-zero.
-        const bool moreFollows = next + 1 < digits.size();
-        const bool roundUp =
-            roundingDigit > '5' || (roundingDigit == '5' && (moreFollows || magnitude % 2 == 1));
-        if (roundUp) ++magnitude;
+    if (chunkScale != 1) numerator.MultiplyAdd(chunkScale, chunk);
+    if (truncated) numerator.MultiplyAdd(10, 1);
+    const std::int64_t powerOfTen = digits.PointPosition() + shift -
+                                    static_cast<std::int64_t>(used) - (truncated ? 1 : 0);
+
+    BigUnsigned denominator(1);
+    if (powerOfTen >= 0) {
+        numerator.MultiplyByPowerOfTen(powerOfTen);
+    } else {
+        denominator.MultiplyByPowerOfTen(-powerOfTen);
     }
-    if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+
+    // Scale so that the quotient has exactly 64 bits: value = quotient * 2^-scale. With
+    // bit lengths 63 apart the quotient lies between 2^62 and 2^64.
+    std::int64_t scale = 63 - (numerator.BitLength() - denominator.BitLength());
+    numerator.ShiftLeft(scale);
+    denominator.ShiftLeft(-scale);
+    BigUnsigned divisor = denominator;
+    divisor.ShiftLeft(63);
+    if (numerator < divisor) {
+        numerator.ShiftLeft(1);
+        ++scale;
+    }
+    // Long division, one quotient bit at a time.
+    std::uint64_t quotient = 0;
+    for (int bit = 63; bit >= 0; --bit) {
+        if (numerator >= divisor) {
+            numerator.Subtract(divisor);
+            quotient |= std::uint64_t{1} << bit;
+        }
+        divisor.ShiftRightOne();
+    }
+    // Round on the remainder: compare it with half the denominator.
+    numerator.ShiftLeft(1);
+    const std::strong_ordering half = numerator <=> denominator;
+    const bool up = half > 0 || (half == 0 && (quotient & 1) != 0);
+    Extended result{quotient, -scale};
+    if (up && ++result.mantissa == 0) {
+        result.mantissa = std::uint64_t{1} << 63;
+        ++result.exponent;
+    }
+    return result;
+}
+
+// An integer of up to 19 digits times a power of ten that stays below 2^64 is held
+// exactly by the extended type: the common case, done without big numbers.
+std::optional<Extended> ExactSmallInteger(const SignificantDigits& digits, int shift) {
+    constexpr std::size_t kMaxDigits = 19;
+    if (digits.size() > kMaxDigits) return std::nullopt;
+    const std::int64_t powerOfTen =
+        digits.PointPosition() + shift - static_cast<std::int64_t>(digits.size());
+    if (powerOfTen < 0 || powerOfTen > 19) return std::nullopt;
+    std::uint64_t value = 0;
+    digits.ForEach([&value](char ch) { value = value * 10 + static_cast<std::uint64_t>(ch - '0'); });
+    for (std::int64_t i = 0; i < powerOfTen; ++i) {
+        if (value > std::numeric_limits<std::uint64_t>::max() / 10) return std::nullopt;
+        value *= 10;
+    }
+    const int leadingZeros = std::countl_zero(value);
+    return Extended{value << leadingZeros, -leadingZeros};
+}
+
+Extended ToExtended(const SignificantDigits& digits, int shift) {
+    if (auto exact = ExactSmallInteger(digits, shift)) return *exact;
+    return RoundToExtended(digits, shift);
+}
+
+// Beyond these powers of ten a number is infinite or zero as a double whatever the
+// extended rounding did, and far beyond any amount.
+constexpr std::int64_t kDoubleOverflowPoint = 310;
+constexpr std::int64_t kDoubleUnderflowPoint = -330;
+
+// The extended value rounded to double (ties to even), subnormal results included.
+double ExtendedToDouble(const Extended& value) {
+    constexpr int kDoubleBits = 53;
+    constexpr std::int64_t kMinNormalExponent = -1022;
+    const std::int64_t top = value.exponent + 63;  // value lies in [2^top, 2^(top+1))
+    std::int64_t precision = kDoubleBits;
+    if (top < kMinNormalExponent) precision -= kMinNormalExponent - top;
+    const std::int64_t dropped = 64 - precision;
+    if (dropped > 64) return 0.0;
+    const std::uint64_t kept = ShiftRightRounded(value.mantissa, static_cast<int>(dropped));
+    return std::ldexp(static_cast<double>(kept), static_cast<int>(value.exponent + dropped));
+}
+
+// The extended value rounded to an integer (ties to even); nothing beyond 2^63 - 1.
+std::optional<std::uint64_t> ExtendedToInteger(const Extended& value) {
+    if (value.exponent >= 0) return std::nullopt;  // at least 2^63
+    if (value.exponent < -64) return std::uint64_t{0};  // below one half
+    const std::uint64_t rounded =
+        ShiftRightRounded(value.mantissa, static_cast<int>(-value.exponent));
+    if (rounded > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return std::nullopt;
     }
-    return magnitude;
+    return rounded;
 }
 
 int DaysInMonth(int year, int month) {
@@ -289,14 +458,32 @@ std::optional<double> ParseFloat(std::string_view text, const RegionalSettings& 
     const SignificantDigits digits(*written);
     if (digits.IsZero()) return written->negative ? -0.0 : 0.0;
     if (OverflowsExtended(digits)) return std::nullopt;
-    return RoundToDouble(digits, written->negative);
+    // The number is computed in extended precision, then rounded to double.
+    double magnitude = std::numeric_limits<double>::infinity();
+    if (digits.PointPosition() < kDoubleUnderflowPoint) {
+        magnitude = 0.0;
+    } else if (digits.PointPosition() <= kDoubleOverflowPoint) {
+        magnitude = ExtendedToDouble(ToExtended(digits, 0));
+    }
+    return written->negative ? -magnitude : magnitude;
 }
 
 std::optional<std::int64_t> ParseCurrency(std::string_view text, const RegionalSettings& settings) {
     const auto written = ScanNumber(text, settings.decimalSeparator);
     if (!written) return std::nullopt;
     constexpr int kTenThousandths = 4;
-    const auto magnitude = RoundToInteger(SignificantDigits(*written), kTenThousandths);
+    // 10^19 ten-thousandths and more never fit; below 10^-330 the amount is zero.
+    constexpr std::int64_t kTooLarge = 19 - kTenThousandths;
+    const SignificantDigits digits(*written);
+    std::optional<std::uint64_t> magnitude = 0;
+    if (digits.IsZero()) {
+        magnitude = 0;
+    } else if (digits.PointPosition() > kTooLarge) {
+        magnitude = std::nullopt;
+    } else if (digits.PointPosition() >= kDoubleUnderflowPoint) {
+        // In extended precision first, as a float is read; then to the nearest integer.
+        magnitude = ExtendedToInteger(ToExtended(digits, kTenThousandths));
+    }
     if (!magnitude) return std::nullopt;
     const auto value = static_cast<std::int64_t>(*magnitude);
     return written->negative ? -value : value;

@@ -89,13 +89,28 @@ TEST(ParseFloatTest, ReadsTheRegionalDecimalSeparator) {
     EXPECT_FALSE(ParseFloat("1,000,5", kCommaDecimal));
 }
 
-TEST(ParseFloatTest, LongDigitStringsRoundCorrectly) {
-    // Just above the half-way point between 1 and the next double.
-    const std::string aboveHalf = "1.00000000000000011102230246251565404236316680908203126";
-    EXPECT_EQ(ParseFloat(aboveHalf, kDefaults), 1.0000000000000002);
+TEST(ParseFloatTest, LongDigitStringsRoundInExtendedPrecisionThenToDouble) {
+    // 1 + 2^-53 is half-way between 1 and the next double. A little above it first
+    // rounds to exactly 1 + 2^-53 in extended precision, then to even: 1.
     const std::string exactHalf = "1.00000000000000011102230246251565404236316680908203125";
     EXPECT_EQ(ParseFloat(exactHalf, kDefaults), 1.0);
+    EXPECT_EQ(ParseFloat(exactHalf + "000000001", kDefaults), 1.0);
+    // Beyond half an extended ulp (2^-64) above the tie it rounds up.
+    EXPECT_EQ(ParseFloat("1.0000000000000001111", kDefaults), 1.0000000000000002);
+    EXPECT_EQ(ParseFloat("0.99999999999999999999", kDefaults), 1.0);
     EXPECT_EQ(ParseFloat(std::string(300, '0') + "1" + std::string(300, '0'), kDefaults), 1e300);
+    EXPECT_EQ(ParseFloat("123456789.123456789123456789", kDefaults), 123456789.12345679);
+    // More digits than are used exactly: the rest still counts as a little more.
+    EXPECT_EQ(ParseFloat("1." + std::string(2000, '0') + "1", kDefaults), 1.0);
+    EXPECT_EQ(ParseFloat("2." + std::string(3000, '9'), kDefaults), 3.0);
+}
+
+TEST(ParseFloatTest, SmallestDoublesAreRoundedFromTheExtendedValue) {
+    EXPECT_EQ(ParseFloat("4.9406564584124654e-324", kDefaults), 4.9406564584124654e-324);
+    EXPECT_EQ(ParseFloat("2.2250738585072014e-308", kDefaults), 2.2250738585072014e-308);
+    EXPECT_EQ(ParseFloat("2.4703282292062327e-324", kDefaults), 0.0);  // below half of the least
+    EXPECT_EQ(ParseFloat("2.4703282292062328e-324", kDefaults), 4.9406564584124654e-324);
+    EXPECT_EQ(ParseFloat("-1e-330", kDefaults), -0.0);
 }
 
 struct CurrencyCase {
@@ -124,7 +139,14 @@ INSTANTIATE_TEST_SUITE_P(
         CurrencyCase{"0e4999", 0}, CurrencyCase{"1e14", 1000000000000000000},
         CurrencyCase{"000000000000000000000000001", 10000},
         CurrencyCase{"922337203685477.5807", kMax}, CurrencyCase{"-922337203685477.5807", -kMax},
-        CurrencyCase{"922337203685477.58074999", kMax},
+        // Just below ...5807.5: extended precision keeps halves of a unit there, so it
+        // becomes ...5807.5, and that rounds to the even ...5808, which does not fit.
+        CurrencyCase{"922337203685477.58074999", kNoAmount},
+        CurrencyCase{"922337203685477.58073", kNoAmount},
+        CurrencyCase{"922337203685477.580725", kMax},
+        CurrencyCase{"-922337203685477.58073", kNoAmount},
+        CurrencyCase{"461168601842738.79035", 4611686018427387904},
+        CurrencyCase{"0.00004999999999999999999999", 0},
         CurrencyCase{"9.223372036854775807e14", kMax},
         CurrencyCase{"922337203685477.5808", kNoAmount},
         CurrencyCase{"-922337203685477.5808", kNoAmount},
