@@ -39,7 +39,7 @@ std::optional<VerifyRequest> ParseRequest(const std::vector<std::string>& args) 
             return std::nullopt;
         }
     }
-    if (!file) return std::nullopt;
+    if (!file || file->empty()) return std::nullopt;
     request.extractFile = *file;
     return request;
 }

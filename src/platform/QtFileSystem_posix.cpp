@@ -96,6 +96,16 @@ mode_t NewFileMode(const struct stat* replaced) {
     return 0666 & ~mask;
 }
 
+// A name for the new content beside the target: the target's name and a random suffix,
+// the name cut short where it would pass the system's limit on the length of a name.
+std::string TemporaryNameFor(const std::string& target) {
+    constexpr std::string_view kSuffix = ".XXXXXX";
+    const std::size_t slash = target.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t kept = std::min(target.size() - nameStart, NAME_MAX - kSuffix.size());
+    return target.substr(0, nameStart + kept) + std::string(kSuffix);
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
     constexpr std::size_t kChunk = std::size_t{1} << 30;
     while (!bytes.empty()) {
@@ -161,7 +171,7 @@ void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) 
     if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         CannotCreate(path, SystemReason(errno));
 
-    std::string temporary = target + ".XXXXXX";
+    std::string temporary = TemporaryNameFor(target);
     Descriptor file(mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0) CannotCreate(path, SystemReason(errno));
     const auto discard = [&temporary] { unlink(temporary.c_str()); };

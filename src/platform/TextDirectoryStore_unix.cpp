@@ -33,8 +33,14 @@ const QString kValueKey = QStringLiteral("QL2019/TextDirectory");
 
 void TextDirectoryStore::SetTextDirectory(const std::string& folder) {
     if (!QDir().mkpath(StoreFolder())) throw Failure("Failed to create key Import\\QL2019");
+    // The store is a text file: a folder name that the system's encoding cannot carry
+    // into it would be stored as another folder, where Quillory would not find the file.
+    const QString value = QFile::decodeName(QByteArray::fromStdString(folder));
+    if (QFile::encodeName(value).toStdString() != folder) {
+        throw Failure("Failed to set data for 'TextDirectory'");
+    }
     QSettings settings(StoreFile(), QSettings::IniFormat);
-    settings.setValue(kValueKey, QFile::decodeName(folder.c_str()));
+    settings.setValue(kValueKey, value);
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         throw Failure("Failed to set data for 'TextDirectory'");

@@ -292,6 +292,7 @@ TEST_F(ExtractCommands, VerifyUsageErrors) {
         {"verify", "a.txt", "b.txt"},
         {"verify", "--bogus", "a.txt"},
         {"verify", "--no-save"},
+        {"verify", ""},
     };
     for (const auto& args : cases) {
         const Result result = Tool(args);

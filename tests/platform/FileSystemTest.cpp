@@ -140,6 +140,15 @@ TEST_F(FileSystem, ReplaceFileCreatesAndReplaces) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"2019DM_X.txt"});
 }
 
+TEST_F(FileSystem, ReplaceFileTakesNamesUpToTheSystemsLimit) {
+    // The longest name a folder holds: the new content's temporary name must fit too.
+    const std::string path = PathOf(std::string(255, 'a').c_str());
+    files.ReplaceFile(path, "one");
+    files.ReplaceFile(path, "two");
+    EXPECT_EQ(Read(path), "two");
+    EXPECT_EQ(Entries(), std::vector<std::string>{std::string(255, 'a')});
+}
+
 TEST_F(FileSystem, ReplaceFileInAMissingFolderFails) {
     const std::string path = PathOf("no/such/2019DM_X.txt");
     EXPECT_EQ(FailureOf([&] { files.ReplaceFile(path, "x"); }),

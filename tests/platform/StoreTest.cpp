@@ -81,6 +81,12 @@ TEST_F(Store, FolderWithBlanksAndAccents) {
     EXPECT_EQ(ReadTextDirectory(), "/home/Jos\xC3\xA9/My Data/");
 }
 
+TEST_F(Store, FolderNameTheStoreCannotCarryIsRefusedNotChanged) {
+    store.SetTextDirectory("/old/");
+    EXPECT_EQ(FailureOf("/tmp/d\xE9j\xE0/"), "Failed to set data for 'TextDirectory'");
+    EXPECT_EQ(ReadTextDirectory(), "/old/");
+}
+
 TEST_F(Store, KeyFolderThatCannotBeCreated) {
     std::ofstream((dir.path() + "/QUILLORY").toStdString()) << "a file, not a folder";
     EXPECT_EQ(FailureOf("/x/"), "Failed to create key Import\\QL2019");
