@@ -524,7 +524,8 @@ std::optional<CalendarDate> ParseDate(std::string_view text, const RegionalSetti
         date = {currentYear, a.value, b.value};
     }
 
-    AcceptSeparator(scan, separator);
+    // One separator may follow the last number directly, then blanks.
+    scan.Accept(separator);
     scan.SkipBlanks();
     if (!scan.AtEnd() || !IsExistingDate(date)) return std::nullopt;
     return date;

@@ -195,6 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         Mdy("12/31/68", CalendarDate{2068, 12, 31}), Mdy("1/1/0", CalendarDate{2000, 1, 1}),
         Mdy("1/2/2019", CalendarDate{2019, 1, 2}), Mdy("2/3", CalendarDate{2019, 2, 3}),
         Mdy("2/3/2019/", CalendarDate{2019, 2, 3}), Mdy("2/3/ ", kNoDate),
+        Mdy("2/3/2019/ ", CalendarDate{2019, 2, 3}), Mdy("2/3/2019 /", kNoDate),
         Mdy(" 2 / 3 / 2019 ", CalendarDate{2019, 2, 3}),
         Mdy("0002/0003/02019", CalendarDate{2019, 2, 3}), Mdy("1/1/019", CalendarDate{19, 1, 1}),
         Mdy("1/1/0019", CalendarDate{19, 1, 1}), Mdy("12/31/9999", CalendarDate{9999, 12, 31}),
