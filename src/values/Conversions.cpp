@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <compare>
-#include <charconv>
 #include <limits>
 #include <string>
 #include <vector>
@@ -281,12 +281,12 @@ struct Extended {
     std::int64_t exponent = 0;
 };
 
-// Rounds mantissa * 2^-dropped to an integer, halves to even; `sticky` tells that the
-// true value lies a little above mantissa * 2^-dropped. Needs dropped <= 64.
+// Rounds mantissa * 2^-dropped to an integer, halves to even. Needs dropped <= 64.
 std::uint64_t ShiftRightRounded(std::uint64_t mantissa, int dropped) {
     if (dropped == 0) return mantissa;
     const std::uint64_t kept = dropped == 64 ? 0 : mantissa >> dropped;
-    const std::uint64_t rest = dropped == 64 ? mantissa : mantissa & ((std::uint64_t{1} << dropped) - 1);
+    const std::uint64_t rest =
+        dropped == 64 ? mantissa : mantissa & ((std::uint64_t{1} << dropped) - 1);
     const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
     const bool up = rest > half || (rest == half && (kept & 1) != 0);
     return kept + (up ? 1 : 0);
@@ -318,8 +318,8 @@ Extended RoundToExtended(const SignificantDigits& digits, int shift) {
     }
     if (chunkScale != 1) numerator.MultiplyAdd(chunkScale, chunk);
     if (truncated) numerator.MultiplyAdd(10, 1);
-    const std::int64_t powerOfTen = digits.PointPosition() + shift -
-                                    static_cast<std::int64_t>(used) - (truncated ? 1 : 0);
+    const std::int64_t powerOfTen =
+        digits.PointPosition() + shift - static_cast<std::int64_t>(used) - (truncated ? 1 : 0);
 
     BigUnsigned denominator(1);
     if (powerOfTen >= 0) {
@@ -369,7 +369,8 @@ std::optional<Extended> ExactSmallInteger(const SignificantDigits& digits, int s
         digits.PointPosition() + shift - static_cast<std::int64_t>(digits.size());
     if (powerOfTen < 0 || powerOfTen > 19) return std::nullopt;
     std::uint64_t value = 0;
-    digits.ForEach([&value](char ch) { value = value * 10 + static_cast<std::uint64_t>(ch - '0'); });
+    digits.ForEach(
+        [&value](char ch) { value = value * 10 + static_cast<std::uint64_t>(ch - '0'); });
     for (std::int64_t i = 0; i < powerOfTen; ++i) {
         if (value > std::numeric_limits<std::uint64_t>::max() / 10) return std::nullopt;
         value *= 10;
@@ -403,7 +404,7 @@ double ExtendedToDouble(const Extended& value) {
 
 // The extended value rounded to an integer (ties to even); nothing beyond 2^63 - 1.
 std::optional<std::uint64_t> ExtendedToInteger(const Extended& value) {
-    if (value.exponent >= 0) return std::nullopt;  // at least 2^63
+    if (value.exponent >= 0) return std::nullopt;       // at least 2^63
     if (value.exponent < -64) return std::uint64_t{0};  // below one half
     const std::uint64_t rounded =
         ShiftRightRounded(value.mantissa, static_cast<int>(-value.exponent));
