@@ -13,7 +13,7 @@ public:
     void ReplaceFile(const std::string& path, std::string_view bytes) override;
 };
 
-// The absolute form of a file specification, as messages quote it.
+// The absolute form of a file name, as messages quote it.
 std::string FullPath(const std::string& path);
 
 }  // namespace ql

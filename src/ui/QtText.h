@@ -16,7 +16,7 @@ QString DisplayText(std::string_view bytes);
 QString MessageText(std::string_view bytes, std::size_t maxLine = 1000);
 // Text in the local 8-bit encoding.
 std::string LocalBytes(const QString& text);
-// A path from a Qt dialog as a file specification: native separators, local 8-bit bytes.
+// A path from a Qt dialog as a file name: native separators, local 8-bit bytes.
 std::string NativeFileSpec(const QString& path);
 
 }  // namespace ql
