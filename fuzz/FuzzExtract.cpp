@@ -14,7 +14,7 @@
 
 #include "catalogue/uSchema.h"
 #include "extract/ExtractLines.h"
-#include "extract/ExtractVerifier.h"
+#include "extract/VerificationRun.h"
 #include "extract/Failure.h"
 #include "extract/FieldListModel.h"
 #include "values/StringHelpers.h"
@@ -205,28 +205,22 @@ Outcome Verify(std::string_view bytes, const ql::ValueContext& context) {
     MemoryFiles files;
     files.content.assign(bytes);
     MemoryStore store;
-    ql::FieldListModel fields;
     ql::IVerificationFeedback feedback;
-    ql::TExtractVerifier verifier(fields, files, store, feedback);
-    verifier.SetValueContext(context);
-    verifier.SetExtractFile(std::string(kExtractFile));
+    ql::VerificationRun verifier(files, store);
     Outcome outcome;
     try {
-        verifier.LoadExtractFile();
-        verifier.CheckFormSegment();
-        verifier.CheckKeySegment();
-        verifier.VerifyDataSegment();
-        verifier.SaveImportFile();
+        verifier.Verify(std::string(kExtractFile), context, feedback);
+        verifier.SaveImportFile(feedback);
     } catch (const ql::Failure& failure) {
         outcome.failure = failure.what();
         Check(!files.replaced);
         return outcome;
     }
-    outcome.records = verifier.FOutputLines.Count();
-    Check(files.written == verifier.FOutputLines.Bytes());
+    outcome.records = verifier.Output().Count();
+    Check(files.written == verifier.Output().Bytes());
     Check(store.folder == "/fuzz/");
     CheckImportFile(files.written, outcome.records,
-                    static_cast<std::size_t>(fields.FieldItemCount()));
+                    static_cast<std::size_t>(verifier.FieldList().FieldItemCount()));
     return outcome;
 }
 

@@ -1,5 +1,8 @@
 // QL2019DM: the Data Merge Module's desktop program.
 
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,21 +20,23 @@
 
 namespace {
 
-// Shows a failure that escaped an event handler instead of letting it reach Qt.
+// Handlers catch their own failures and show them (RunHandler). Anything that still
+// escapes comes from inside an arbitrary event (a paint, a timer), where a modal box
+// would run a second event loop in the middle of it: it is reported and ends the program.
 class TApplication : public QApplication {
 public:
-    TApplication(int& argc, char** argv, ql::IDialogs& dialogs)
-        : QApplication(argc, argv), dialogs_(dialogs) {}
+    using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override {
-        bool result = false;
-        ql::RunHandler(dialogs_, activeWindow(),
-                       [&] { result = QApplication::notify(receiver, event); });
-        return result;
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (...) {
+            std::string message;
+            if (!ql::FailureMessageOf(std::current_exception(), message)) return false;
+            std::fprintf(stderr, "QL2019DM: unexpected failure: %s\n", message.c_str());
+            std::_Exit(EXIT_FAILURE);
+        }
     }
-
-private:
-    ql::IDialogs& dialogs_;
 };
 
 // Qt warns on stderr when the session names no runtime folder (a bare X server, a
@@ -50,7 +55,7 @@ int main(int argc, char** argv) {
     ql::QtDialogs dialogs;
     ql::QtFileSystem files;
     ql::TextDirectoryStore store;
-    TApplication app(argc, argv, dialogs);
+    TApplication app(argc, argv);
 
     ql::TForm1 Form1(dialogs, files, store);
     ql::TfmTemplate fmTemplate(Form1, dialogs, files);

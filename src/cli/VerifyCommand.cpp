@@ -4,10 +4,9 @@
 #include <optional>
 #include <ostream>
 
-#include "extract/ExtractVerifier.h"
 #include "extract/Failure.h"
-#include "extract/FieldListModel.h"
 #include "extract/ImportFile.h"
+#include "extract/VerificationRun.h"
 #include "platform/QtFileSystem.h"
 #include "platform/SystemSettings.h"
 #include "platform/TextDirectoryStore.h"
@@ -61,17 +60,13 @@ private:
     std::ostream& out_;
 };
 
-void Verify(TExtractVerifier& verifier, const VerifyRequest& request, std::ostream& out) {
-    verifier.SetExtractFile(request.extractFile);
-    verifier.LoadExtractFile();
-    verifier.CheckFormSegment();
-    verifier.CheckKeySegment();
-    verifier.VerifyDataSegment();
+void Verify(VerificationRun& run, const VerifyRequest& request, std::ostream& out) {
+    ConsoleFeedback feedback(out);
+    run.Verify(request.extractFile, SystemValueContext(), feedback);
     if (request.save) {
-        verifier.SaveImportFile();
+        run.SaveImportFile(feedback);
     } else {
-        WriteText(out, BuildSummaryReport(verifier.FExtractFile, verifier.FFormName,
-                                          verifier.FOutputLines.Count()));
+        WriteText(out, BuildSummaryReport(run.ExtractFile(), run.FormName(), run.Output().Count()));
     }
 }
 
@@ -82,19 +77,16 @@ int VerifyCommand::Run(const std::vector<std::string>& args, std::ostream& out,
     const std::optional<VerifyRequest> request = ParseRequest(args);
     if (!request) return ReportUsageError(*this, err);
 
-    FieldListModel fields;
     QtFileSystem files;
     TextDirectoryStore store;
-    ConsoleFeedback feedback(out);
-    TExtractVerifier verifier(fields, files, store, feedback);
-    verifier.SetValueContext(SystemValueContext());
+    VerificationRun run(files, store);
     if (request->allErrors) {
-        verifier.SetValueErrorSink([&err](const ValueError& error) {
+        run.SetValueErrorSink([&err](const ValueError& error) {
             err << ValueErrorPosition(error) << ": " << ValueErrorDescription(error) << '\n';
         });
     }
     try {
-        Verify(verifier, *request, out);
+        Verify(run, *request, out);
     } catch (const Failure& failure) {
         WriteText(err, FailureDisplayText(failure.what()));
         return kExitRejected;

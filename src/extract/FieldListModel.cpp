@@ -24,6 +24,7 @@ void FieldListModel::SetFormSelectorText(const std::string& text) {
 
 // With no form selected the list stays empty.
 void FieldListModel::LoadFieldList() {
+    ++revision_;
     items_.clear();
     if (selected_ < 0) return;
     std::vector<std::string> entries;
@@ -40,17 +41,28 @@ void FieldListModel::LoadFieldList() {
 
 std::string FieldListModel::FieldItemCaption(int index) const {
     if (index < 0 || index >= FieldItemCount()) return {};
-    return items_[index].caption;
+    return items_[static_cast<std::size_t>(index)].caption;
 }
 
 char FieldListModel::FieldItemTypeCode(int index) const {
     if (index < 0 || index >= FieldItemCount()) return '\0';
-    return items_[index].typeCode;
+    return items_[static_cast<std::size_t>(index)].typeCode;
 }
 
-void FieldListModel::CheckFieldItem(int index) {
+void FieldListModel::SetChecked(int index, bool checked) {
     if (index < 0 || index >= FieldItemCount()) return;
-    items_[index].checked = true;
+    items_[static_cast<std::size_t>(index)].checked = checked;
+}
+
+int FieldListModel::CheckedCount() const {
+    int count = 0;
+    for (const Item& item : items_) count += item.checked ? 1 : 0;
+    return count;
+}
+
+std::string FieldListModel::SelectedFormName() const {
+    if (selected_ < 0) return {};
+    return std::string(FormNames[static_cast<std::size_t>(selected_ + kFirstOfferedForm)]);
 }
 
 }  // namespace ql

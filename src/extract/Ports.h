@@ -31,27 +31,14 @@ public:
     virtual void SetTextDirectory(const std::string& folder) = 0;
 };
 
-// The form selector and field list as the verification sees them.
-class IFormFieldList {
-public:
-    virtual ~IFormFieldList() = default;
-    // Sets the selector's text; the selector then selects its first entry that
-    // begins with that text, letter case ignored.
-    virtual void SetFormSelectorText(const std::string& text) = 0;
-    // One unchecked item per catalogue field of the selected form.
-    virtual void LoadFieldList() = 0;
-    virtual int FieldItemCount() const = 0;
-    virtual std::string FieldItemCaption(int index) const = 0;
-    virtual char FieldItemTypeCode(int index) const = 0;
-    virtual void CheckFieldItem(int index) = 0;
-};
-
-// Feedback during a run; the console tool ignores it.
+// What a run reports while it works. ReportProgress is called on the thread that runs
+// the verification; the other calls come in the order of the run's steps.
 class IVerificationFeedback {
 public:
+    enum class Step { Reading, Checking, Converting, Saving };
+
     virtual ~IVerificationFeedback() = default;
-    virtual void BeginBusy() {}
-    virtual void EndBusy() {}
+    virtual void EnterStep(Step /*step*/) {}
     // Records converted so far out of the total; false asks the run to stop.
     virtual bool ReportProgress(std::size_t /*done*/, std::size_t /*total*/) { return true; }
     // The import instructions after a save ("Data Extract Import Instructions").

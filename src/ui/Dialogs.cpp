@@ -7,6 +7,7 @@
 #include <QProgressDialog>
 #include <QStringList>
 
+#include "ui/FailureDisplay.h"
 #include "ui/QtText.h"
 #include "ui/TopMostDialogs.h"
 
@@ -48,6 +49,7 @@ class QtProgressDisplay : public IProgressDisplay {
 public:
     QtProgressDisplay(QWidget* parent, const std::string& label, std::size_t total)
         : dialog_(DisplayText(label), QObject::tr("Cancel"), 0, Clamp(total), parent) {
+        dialog_.setWindowTitle(DisplayText(kApplicationTitle));
         dialog_.setWindowModality(Qt::ApplicationModal);
         dialog_.setMinimumDuration(0);
         dialog_.setAutoClose(false);
@@ -63,9 +65,9 @@ public:
     bool Update(std::size_t done, std::size_t total) override {
         dialog_.setMaximum(Clamp(total));
         dialog_.setValue(Clamp(done));
-        QCoreApplication::processEvents();
         return !dialog_.wasCanceled();
     }
+    void SetLabel(const std::string& label) override { dialog_.setLabelText(DisplayText(label)); }
 
 private:
     static int Clamp(std::size_t n) { return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n); }

@@ -29,8 +29,9 @@ struct FileDialogRequest {
 class IProgressDisplay {
 public:
     virtual ~IProgressDisplay() = default;
-    // Shows `done` of `total` and keeps the windows painted; false once the user cancelled.
+    // Shows `done` of `total` (a busy bar when `total` is 0); false once the user cancelled.
     virtual bool Update(std::size_t done, std::size_t total) = 0;
+    virtual void SetLabel(const std::string& label) = 0;
 };
 
 class IDialogs {

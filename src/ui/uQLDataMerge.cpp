@@ -22,6 +22,7 @@
 #include "extract/ImportFile.h"
 #include "platform/SystemSettings.h"
 #include "ui/AutoSize.h"
+#include "ui/BackgroundRun.h"
 #include "ui/Dialogs.h"
 #include "ui/FailureDisplay.h"
 #include "ui/QtText.h"
@@ -37,10 +38,8 @@ constexpr char kDesignCaption[] = "Quillory Data Merge Module";
 constexpr char kStartHeader[] =
     "TO CREATE A NEW TEMPLATE, SELECT A TAX FORM FROM THE DROP DOWN LIST";
 constexpr char kFieldsHeader[] = "CHECK ALL FIELDS FOR WHICH YOU WILL BE SUPPLYING DATA";
-constexpr char kProgressLabel[] = "Converting the records of the data extract...";
 constexpr int kFormSelectorRows = 36;
 constexpr int kMinimumColumnWidth = 300;
-constexpr int kProgressUpdateMs = 50;
 
 // Roles of a field item: its field type code, and the check mark last reported.
 constexpr int kTypeCodeRole = Qt::UserRole;
@@ -70,7 +69,11 @@ QPushButton* MakeButton(const char* caption, const QRect& geometry, QWidget* par
 }  // namespace
 
 TForm1::TForm1(IDialogs& dialogs, IFileSystem& files, ITextDirectoryStore& store, QWidget* parent)
-    : QWidget(parent), FDialogs(dialogs), FFiles(files), FVerifier(*this, files, store, *this) {
+    : QWidget(parent),
+      FDialogs(dialogs),
+      FFiles(files),
+      FRun(files, store),
+      FValueContextSource(SystemValueContext) {
     CreateControls();
     FormCreate();
     ConnectHandlers();
@@ -179,20 +182,10 @@ void TForm1::FormCreate() {
     coForm->setCompleter(completer);
 
     setFixedSize(size());
-    FVerifier.SetValueContext(SystemValueContext());
 }
 
-void TForm1::FormDestroy() {
-    FProgress.reset();
-    while (FBusyDepth > 0) EndBusy();
-}
-
-void TForm1::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange) {
-        Guarded([this] { FVerifier.SetValueContext(SystemValueContext()); });
-    }
-    QWidget::changeEvent(event);
-}
+// The run and the controls go with the window itself.
+void TForm1::FormDestroy() {}
 
 void TForm1::SetCommandLineArguments(std::vector<std::string> arguments) {
     FArguments = std::move(arguments);
@@ -212,12 +205,9 @@ bool TForm1::ShowAtStartUp() {
 // ---- form selector and field list
 
 void TForm1::coFormChange() {
+    FRun.ChooseForm(LocalBytes(coForm->currentText()));
     LoadFieldList();
     SyncSelectorEntry();
-}
-
-int TForm1::SelectedFormPosition() const {
-    return FirstOfferedFormStartingWith(LocalBytes(coForm->currentText()));
 }
 
 // Keeps the drop-down's current entry on the chosen form, without disturbing text
@@ -231,36 +221,55 @@ void TForm1::SyncSelectorEntry() {
     coForm->setCurrentIndex(position);
 }
 
+// Shows the run's field list: one unchecked item per field of the chosen form (a text
+// that names no offered form lists none).
 void TForm1::LoadFieldList() {
     lvDestination->setHeaderLabel(QString::fromLatin1(kFieldsHeader));
-    std::vector<std::string> entries;
-    const int position = SelectedFormPosition();
-    // A text that names no offered form lists no fields.
-    if (position >= 0) {
-        GetFormFields(static_cast<std::uint8_t>(position + kFirstOfferedForm), entries);
-    }
-
+    const FieldListModel& fields = FRun.FieldList();
     const QScopedValueRollback<bool> loading(FLoadingFieldList, true);
     lvDestination->clear();
-    FFieldCaptions.clear();
     QList<QTreeWidgetItem*> items;
-    for (const std::string& entry : entries) {
-        const std::string caption = entry.empty() ? std::string() : entry.substr(1);
-        const char code = entry.empty() ? '\0' : entry.front();
+    for (const FieldListModel::Item& field : fields.Items()) {
         auto* item = new QTreeWidgetItem;
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
                        Qt::ItemNeverHasChildren);
-        item->setText(0, DisplayText(caption));
-        item->setData(0, kTypeCodeRole, QString(QChar::fromLatin1(code)));
+        item->setText(0, DisplayText(field.caption));
+        item->setData(0, kTypeCodeRole, QString(QChar::fromLatin1(field.typeCode)));
         item->setData(0, kReportedCheckRole, false);
         item->setCheckState(0, Qt::Unchecked);
         items.append(item);
-        FFieldCaptions.push_back(caption);
     }
     lvDestination->addTopLevelItems(items);
+    FShownRevision = fields.Revision();
     // The fresh list has no check marks and no selected item.
     TypeStatus->clear();
     bDisplay->setEnabled(false);
+}
+
+// After a run, whether it ended well or not: the selector, the list and the check
+// marks show what the run left, each new mark with the list's own reaction.
+void TForm1::ShowRunState() {
+    const FieldListModel& fields = FRun.FieldList();
+    if (fields.Revision() != FShownRevision) {
+        if (LocalBytes(coForm->currentText()) != fields.SelectorText()) {
+            const QSignalBlocker blocker(coForm);
+            coForm->setEditText(DisplayText(fields.SelectorText()));
+        }
+        SyncSelectorEntry();
+        LoadFieldList();
+    }
+    ShowCheckMarks();
+}
+
+void TForm1::ShowCheckMarks() {
+    const std::vector<FieldListModel::Item>& fields = FRun.FieldList().Items();
+    const int count = std::min(lvDestination->topLevelItemCount(), static_cast<int>(fields.size()));
+    for (int i = 0; i < count; ++i) {
+        const Qt::CheckState wanted =
+            fields[static_cast<std::size_t>(i)].checked ? Qt::Checked : Qt::Unchecked;
+        QTreeWidgetItem* item = lvDestination->topLevelItem(i);
+        if (item->checkState(0) != wanted) item->setCheckState(0, wanted);
+    }
 }
 
 void TForm1::OnItemChanged(QTreeWidgetItem* item) {
@@ -268,6 +277,7 @@ void TForm1::OnItemChanged(QTreeWidgetItem* item) {
     const bool checked = item->checkState(0) == Qt::Checked;
     if (item->data(0, kReportedCheckRole).toBool() == checked) return;
     item->setData(0, kReportedCheckRole, checked);
+    FRun.SetFieldChecked(lvDestination->indexOfTopLevelItem(item), checked);
     lvDestinationCheckStateChange(item);
 }
 
@@ -301,42 +311,12 @@ std::int32_t TForm1::CountCheckedFields() const {
     return count;
 }
 
-// ---- IFormFieldList
-
-void TForm1::SetFormSelectorText(const std::string& text) {
-    coForm->setEditText(DisplayText(text));
-    SyncSelectorEntry();
-}
-
-int TForm1::FieldItemCount() const {
-    return lvDestination->topLevelItemCount();
-}
-
-std::string TForm1::FieldItemCaption(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= FFieldCaptions.size()) return {};
-    return FFieldCaptions[static_cast<std::size_t>(index)];
-}
-
-char TForm1::FieldItemTypeCode(int index) const {
-    const QTreeWidgetItem* item = lvDestination->topLevelItem(index);
-    if (item == nullptr) return '\0';
-    const QString code = item->data(0, kTypeCodeRole).toString();
-    return code.isEmpty() ? '\0' : code.front().toLatin1();
-}
-
-void TForm1::CheckFieldItem(int index) {
-    if (QTreeWidgetItem* item = lvDestination->topLevelItem(index)) {
-        item->setCheckState(0, Qt::Checked);
-    }
-}
-
 // ---- template
 
 std::vector<TemplateItem> TForm1::TemplateItems() const {
     std::vector<TemplateItem> items;
-    for (int i = 0; i < lvDestination->topLevelItemCount(); ++i) {
-        items.push_back(
-            {FieldItemCaption(i), lvDestination->topLevelItem(i)->checkState(0) == Qt::Checked});
+    for (const FieldListModel::Item& field : FRun.FieldList().Items()) {
+        items.push_back({field.caption, field.checked});
     }
     return items;
 }
@@ -344,98 +324,84 @@ std::vector<TemplateItem> TForm1::TemplateItems() const {
 // The template names the form whose fields are listed: a text cut short while typing
 // ("W" after the completed "-2" was deleted) would give a FORM line no reader accepts.
 void TForm1::bDisplayClick() {
-    const int position = SelectedFormPosition();
-    if (FTemplateViewer == nullptr || position < 0 || CountCheckedFields() == 0) return;
-    const std::string formName(FormNames[static_cast<std::size_t>(position + kFirstOfferedForm)]);
+    const std::string formName = FRun.FieldList().SelectedFormName();
+    if (FTemplateViewer == nullptr || formName.empty() || CountCheckedFields() == 0) return;
     FTemplateViewer->SetTemplateLines(BuildTemplate(formName, TemplateItems(), ProgramFileName()));
     FDialogs.ShowModal(*FTemplateViewer);
 }
 
 // ---- verification
 
-void TForm1::SetExtractFile(const std::string& fileSpec) {
-    FVerifier.SetExtractFile(fileSpec);
+// Runs `work` on the worker thread; whatever happens, the window then shows what the
+// run left. Returns the instructions the work asked to show.
+std::optional<std::pair<std::string, std::string>> TForm1::InBackground(
+    const std::function<void(IVerificationFeedback&)>& work) {
+    const QScopedValueRollback<bool> running(FRunning, true);
+    BackgroundRun background(FDialogs, this, FProgressDelayMs);
+    try {
+        background.Run(work);
+    } catch (...) {
+        ShowRunState();
+        throw;
+    }
+    ShowRunState();
+    return background.TakeInstructions();
 }
 
-void TForm1::RunVerification() {
-    // Dates without a year, and two-digit years, count from the year of this run.
-    ValueContext context = FVerifier.GetValueContext();
-    context.currentYear = CurrentYear();
-    FVerifier.SetValueContext(context);
-    FVerifier.LoadExtractFile();
-    FVerifier.CheckFormSegment();
-    FVerifier.CheckKeySegment();
-    FVerifier.VerifyDataSegment();
+// The settings of the run's start hold for the whole run.
+void TForm1::RunVerification(const std::string& extractFile) {
+    const ValueContext context = FValueContextSource();
+    InBackground([&](IVerificationFeedback& feedback) {
+        FRun.Verify(extractFile, context, feedback);
+    });
+}
+
+void TForm1::SaveImportFile() {
+    const auto instructions =
+        InBackground([this](IVerificationFeedback& feedback) { FRun.SaveImportFile(feedback); });
+    if (instructions) {
+        FDialogs.MessageBox(nullptr, instructions->first, instructions->second, MessageButtons::Ok,
+                            MessageIcon::None);
+    }
 }
 
 void TForm1::bVerifyClick() {
+    if (FRunning) return;
     FileDialogRequest request;
     request.filters = {"Text files (*.txt)", "All files (*)"};
     request.defaultSuffix = "txt";
     const std::optional<std::string> file = FDialogs.OpenFile(this, request);
     if (!file) return;
-    SetExtractFile(*file);
-    RunVerification();
-    const std::string summary = BuildSummaryText(FVerifier.FExtractFile, FVerifier.FFormName,
-                                                 FVerifier.FOutputLines.Count());
+    RunVerification(*file);
+    const std::string summary =
+        BuildSummaryText(FRun.ExtractFile(), FRun.FormName(), FRun.Output().Count());
     FDialogs.Beep();
     const MessageAnswer answer =
         FDialogs.MessageBox(MessageParent(), std::string(kSummaryCaption), summary,
                             MessageButtons::YesNo, MessageIcon::Question);
-    if (answer == MessageAnswer::Yes) FVerifier.SaveImportFile();
+    if (answer == MessageAnswer::Yes) SaveImportFile();
 }
 
-std::string TForm1::MissingExtractMessage(const std::string& programName) const {
-    return "Failed to open data extract:\r\n\r\n" + FVerifier.FExtractFile + "\r\n\r\n" +
-           "Usage: " + programName + " \"File specification\"" + "\r\n\r\n" +
+std::string TForm1::MissingExtractMessage(const std::string& extractFile,
+                                          const std::string& programName) const {
+    return "Failed to open data extract:\r\n\r\n" + extractFile + "\r\n\r\n" + "Usage: " +
+           programName + " \"File specification\"" + "\r\n\r\n" +
            "\"File specification\" = fully qualified file name of your data extract!";
 }
 
 void TForm1::FormShow() {
-    SetExtractFile(std::string());
     const std::string programName = ProgramFileName();
-    if (!FArguments.empty()) SetExtractFile(TrimBlanks(FArguments.front()));
-    if (FVerifier.FExtractFile.empty()) return;
-    if (!FFiles.IsExistingFile(FVerifier.FExtractFile)) {
+    const std::string extractFile = FArguments.empty() ? std::string() : TrimBlanks(FArguments.front());
+    if (extractFile.empty()) return;
+    if (!FFiles.IsExistingFile(extractFile)) {
         FDialogs.MessageBox(MessageParent(), LocalBytes(windowTitle()),
-                            MissingExtractMessage(programName), MessageButtons::Ok,
+                            MissingExtractMessage(extractFile, programName), MessageButtons::Ok,
                             MessageIcon::Warning);
         throw SilentAbort();
     }
-    RunVerification();
-    FVerifier.SaveImportFile();
+    RunVerification(extractFile);
+    SaveImportFile();
     FCloseAtStartUp = true;
-}
-
-// ---- IVerificationFeedback
-
-void TForm1::BeginBusy() {
-    if (FBusyDepth++ > 0) return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    FBusyClock.start();
-}
-
-void TForm1::EndBusy() {
-    if (FBusyDepth == 0 || --FBusyDepth > 0) return;
-    FProgress.reset();
-    QGuiApplication::restoreOverrideCursor();
-    FBusyClock.invalidate();
-}
-
-bool TForm1::ReportProgress(std::size_t done, std::size_t total) {
-    if (!FProgress) {
-        if (!FBusyClock.isValid() || FBusyClock.elapsed() < FProgressDelayMs) return true;
-        FProgress = FDialogs.OpenProgress(MessageParent(), kProgressLabel, total);
-    } else if (FProgressClock.isValid() && FProgressClock.elapsed() < kProgressUpdateMs &&
-               done < total) {
-        return true;
-    }
-    FProgressClock.start();
-    return FProgress->Update(done, total);
-}
-
-void TForm1::ShowImportInstructions(const std::string& caption, const std::string& text) {
-    FDialogs.MessageBox(nullptr, caption, text, MessageButtons::Ok, MessageIcon::None);
 }
 
 }  // namespace ql

@@ -5,16 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
-#include <QElapsedTimer>
 #include <QWidget>
 
-#include "extract/ExtractVerifier.h"
 #include "extract/Ports.h"
 #include "extract/Template.h"
+#include "extract/VerificationRun.h"
+#include "values/FieldTypes.h"
 
 class QComboBox;
 class QLabel;
@@ -25,13 +26,17 @@ class QTreeWidgetItem;
 namespace ql {
 
 class IDialogs;
-class IProgressDisplay;
 class TAutoSize;
 class TfmTemplate;
 
-class TForm1 : public QWidget, public IFormFieldList, public IVerificationFeedback {
+// The window shows the run's form choice and field list; every verification goes
+// through the run, on a worker thread.
+class TForm1 : public QWidget {
     Q_OBJECT
 public:
+    // Where each run takes its regional settings and current year from.
+    using ValueContextSource = std::function<ValueContext()>;
+
     TForm1(IDialogs& dialogs, IFileSystem& files, ITextDirectoryStore& store,
            QWidget* parent = nullptr);
     ~TForm1() override;
@@ -54,29 +59,18 @@ public:
     void bDisplayClick();
     void bVerifyClick();
 
-    void SetExtractFile(const std::string& fileSpec);
-    void LoadFieldList() override;
+    void LoadFieldList();
     void ShowFieldTypeHint(QTreeWidgetItem* item);
     std::int32_t CountCheckedFields() const;
 
-    // IFormFieldList
-    void SetFormSelectorText(const std::string& text) override;
-    int FieldItemCount() const override;
-    std::string FieldItemCaption(int index) const override;
-    char FieldItemTypeCode(int index) const override;
-    void CheckFieldItem(int index) override;
-
-    // IVerificationFeedback
-    void BeginBusy() override;
-    void EndBusy() override;
-    bool ReportProgress(std::size_t done, std::size_t total) override;
-    void ShowImportInstructions(const std::string& caption, const std::string& text) override;
-
-    TExtractVerifier& Verifier() { return FVerifier; }
+    const VerificationRun& Run() const { return FRun; }
     // Selector position (0..32) of the chosen form; -1 when the text names none.
-    int SelectedFormPosition() const;
+    int SelectedFormPosition() const { return FRun.FieldList().SelectedPosition(); }
     // How long a run goes on before its progress is shown.
     void SetProgressDelay(int milliseconds) { FProgressDelayMs = milliseconds; }
+    void SetValueContextSource(ValueContextSource source) { FValueContextSource = std::move(source); }
+    // True while a verification runs on the worker thread.
+    bool IsRunning() const { return FRunning; }
 
     QPushButton* bDisplay = nullptr;
     QComboBox* coForm = nullptr;
@@ -85,35 +79,35 @@ public:
     QLabel* TypeStatus = nullptr;
     QPushButton* bVerify = nullptr;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void CreateControls();
     void ConnectHandlers();
     void Guarded(const std::function<void()>& handler);
     void OnItemChanged(QTreeWidgetItem* item);
     void SyncSelectorEntry();
+    void ShowRunState();
+    void ShowCheckMarks();
     QWidget* MessageParent();
-    void RunVerification();
+    std::optional<std::pair<std::string, std::string>> InBackground(
+        const std::function<void(IVerificationFeedback&)>& work);
+    void RunVerification(const std::string& extractFile);
+    void SaveImportFile();
     std::vector<TemplateItem> TemplateItems() const;
-    std::string MissingExtractMessage(const std::string& programName) const;
+    std::string MissingExtractMessage(const std::string& extractFile,
+                                      const std::string& programName) const;
 
     IDialogs& FDialogs;
     IFileSystem& FFiles;
-    TExtractVerifier FVerifier;
+    VerificationRun FRun;
+    ValueContextSource FValueContextSource;
     TfmTemplate* FTemplateViewer = nullptr;
     std::vector<std::string> FArguments;
-    // The captions of the listed fields, byte for byte.
-    std::vector<std::string> FFieldCaptions;
+    // The field list's revision that lvDestination shows.
+    unsigned FShownRevision = 0;
     bool FCloseAtStartUp = false;
     bool FLoadingFieldList = false;
-
-    int FBusyDepth = 0;
+    bool FRunning = false;
     int FProgressDelayMs = 500;
-    QElapsedTimer FBusyClock;
-    QElapsedTimer FProgressClock;
-    std::unique_ptr<IProgressDisplay> FProgress;
 };
 
 }  // namespace ql

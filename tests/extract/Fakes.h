@@ -46,19 +46,19 @@ public:
 
 class RecordingFeedback : public IVerificationFeedback {
 public:
-    int busyDepth = 0;
-    int busyCalls = 0;
+    std::vector<Step> steps;
     std::vector<std::size_t> progress;
     std::size_t total = 0;
     // ReportProgress answers false once `done` reaches this.
     std::optional<std::size_t> stopAt;
     std::vector<std::pair<std::string, std::string>> instructions;
 
-    void BeginBusy() override {
-        ++busyDepth;
-        ++busyCalls;
+    void EnterStep(Step step) override { steps.push_back(step); }
+    int Conversions() const {
+        int count = 0;
+        for (const Step step : steps) count += step == Step::Converting ? 1 : 0;
+        return count;
     }
-    void EndBusy() override { --busyDepth; }
     bool ReportProgress(std::size_t done, std::size_t all) override {
         progress.push_back(done);
         total = all;

@@ -37,12 +37,15 @@ public:
     std::function<bool(QPrinter&)> onPrinterSetup;
     // The progress display reports a cancel once `done` reaches this.
     std::optional<std::size_t> cancelProgressAt;
+    // Called on every progress update, before it is answered.
+    std::function<void()> onProgressUpdate;
 
     std::vector<RecordedMessage> messages;
     std::vector<FileDialogRequest> openRequests;
     std::vector<FileDialogRequest> saveRequests;
     std::vector<QDialog*> modalWindows;
     std::vector<std::pair<std::size_t, std::size_t>> progressUpdates;
+    std::vector<std::string> progressLabels;
     int progressWindows = 0;
     int printerSetups = 0;
     // Whether the hourglass was up while the printer-setup dialog ran.
@@ -78,9 +81,10 @@ public:
         modalWindows.push_back(&dialog);
         dialog.show();
     }
-    std::unique_ptr<IProgressDisplay> OpenProgress(QWidget*, const std::string&,
+    std::unique_ptr<IProgressDisplay> OpenProgress(QWidget*, const std::string& label,
                                                    std::size_t) override {
         ++progressWindows;
+        progressLabels.push_back(label);
         return std::make_unique<Progress>(*this);
     }
 
@@ -90,8 +94,10 @@ private:
         explicit Progress(FakeDialogs& owner) : owner_(owner) {}
         bool Update(std::size_t done, std::size_t total) override {
             owner_.progressUpdates.emplace_back(done, total);
+            if (owner_.onProgressUpdate) owner_.onProgressUpdate();
             return !(owner_.cancelProgressAt && done >= *owner_.cancelProgressAt);
         }
+        void SetLabel(const std::string& label) override { owner_.progressLabels.push_back(label); }
 
     private:
         FakeDialogs& owner_;

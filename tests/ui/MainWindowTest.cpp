@@ -55,13 +55,13 @@ protected:
     // The listed fields as catalogue entries: type code then caption.
     std::vector<std::string> ListedEntries() const {
         std::vector<std::string> entries;
-        for (int i = 0; i < form.FieldItemCount(); ++i) {
-            entries.push_back(form.FieldItemTypeCode(i) + form.FieldItemCaption(i));
+        for (int i = 0; i < form.Run().FieldList().FieldItemCount(); ++i) {
+            entries.push_back(form.Run().FieldList().FieldItemTypeCode(i) + form.Run().FieldList().FieldItemCaption(i));
         }
         return entries;
     }
     std::string Description(int index) const {
-        return std::string(FieldTypeDescription(form.FieldItemTypeCode(index)));
+        return std::string(FieldTypeDescription(form.Run().FieldList().FieldItemTypeCode(index)));
     }
 
     FakeDialogs dialogs;
@@ -109,9 +109,9 @@ TEST_F(MainWindowTest, ChoosingAFormListsItsFieldsUnchecked) {
     ChooseForm("W-2");
     EXPECT_EQ(Header(), kFieldsHeader);
     EXPECT_EQ(ListedEntries(), FormFields(FindFormIndex("W-2").value()));
-    for (int i = 0; i < form.FieldItemCount(); ++i) {
+    for (int i = 0; i < form.Run().FieldList().FieldItemCount(); ++i) {
         EXPECT_EQ(Item(i)->checkState(0), Qt::Unchecked);
-        EXPECT_EQ(Item(i)->text(0).toStdString(), form.FieldItemCaption(i));
+        EXPECT_EQ(Item(i)->text(0).toStdString(), form.Run().FieldList().FieldItemCaption(i));
     }
     ChooseForm("1098-E");
     EXPECT_EQ(ListedEntries(), FormFields(FindFormIndex("1098-E").value()));
@@ -139,7 +139,7 @@ TEST_P(FormTypingTest, TypingUpperCasesAndCompletesTheFirstMatchingForm) {
     const std::string wanted = GetParam().form;
     if (wanted.empty()) {
         EXPECT_EQ(form.SelectedFormPosition(), -1);
-        EXPECT_EQ(form.FieldItemCount(), 0);
+        EXPECT_EQ(form.Run().FieldList().FieldItemCount(), 0);
     } else {
         EXPECT_EQ(form.SelectedFormPosition(), FindFormIndex(wanted).value() - kFirstOfferedForm);
         EXPECT_EQ(ListedEntries(), FormFields(FindFormIndex(wanted).value()));
@@ -160,7 +160,7 @@ TEST_F(MainWindowTest, TextNamingNoFormEmptiesTheList) {
     ChooseForm("1098-E");
     Check(0, true);
     form.coForm->setEditText(QStringLiteral("ZZZ"));
-    EXPECT_EQ(form.FieldItemCount(), 0);
+    EXPECT_EQ(form.Run().FieldList().FieldItemCount(), 0);
     EXPECT_FALSE(form.bDisplay->isEnabled());
     EXPECT_EQ(Status(), "");
 }
@@ -217,8 +217,8 @@ TEST_F(MainWindowTest, DisplayTemplateShowsTheCoreTemplateInTheViewer) {
     ASSERT_EQ(dialogs.modalWindows.size(), 1u);
     EXPECT_EQ(dialogs.modalWindows.front(), &viewer);
     std::vector<TemplateItem> items;
-    for (int i = 0; i < form.FieldItemCount(); ++i) {
-        items.push_back({form.FieldItemCaption(i), i == 0 || i == 11 || i == 14});
+    for (int i = 0; i < form.Run().FieldList().FieldItemCount(); ++i) {
+        items.push_back({form.Run().FieldList().FieldItemCaption(i), i == 0 || i == 11 || i == 14});
     }
     const std::vector<std::string> expected = BuildTemplate("1098-E", items, ProgramFileName());
     EXPECT_EQ(viewer.TemplateLines(), expected);
@@ -264,18 +264,6 @@ TEST_F(MainWindowTest, ViewerAppearsAtTheMainWindowsCornerWithItsOwnFixedSize) {
     form.bDisplay->click();
     EXPECT_EQ(viewer.pos(), form.pos());
     EXPECT_EQ(viewer.size(), QSize(688, 446));
-}
-
-TEST_F(MainWindowTest, RegionalSettingsAreReadAgainWhenTheLocaleChanges) {
-    EXPECT_EQ(form.Verifier().GetValueContext().settings, SystemRegionalSettings());
-    ValueContext other;
-    other.settings.decimalSeparator = '#';
-    other.currentYear = 1999;
-    form.Verifier().SetValueContext(other);
-    QEvent localeChange(QEvent::LocaleChange);
-    QCoreApplication::sendEvent(&form, &localeChange);
-    EXPECT_EQ(form.Verifier().GetValueContext().settings, SystemRegionalSettings());
-    EXPECT_EQ(form.Verifier().GetValueContext().currentYear, CurrentYear());
 }
 
 }  // namespace

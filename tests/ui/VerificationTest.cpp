@@ -79,7 +79,7 @@ protected:
         EXPECT_EQ(form.lvDestination->currentItem(), form.lvDestination->topLevelItem(14));
         EXPECT_TRUE(form.bDisplay->isEnabled());
         EXPECT_EQ(form.TypeStatus->text().toStdString(),
-                  FieldTypeDescription(form.FieldItemTypeCode(14)));
+                  FieldTypeDescription(form.Run().FieldList().FieldItemTypeCode(14)));
     }
     void ExpectErrorBox(const RecordedMessage& box) const {
         EXPECT_EQ(box.title, "Quillory Data Merge Module ");
@@ -95,8 +95,8 @@ protected:
     }
     void ExpectSavedImportFile(const std::string& extract) {
         ASSERT_TRUE(Exists(ImportFileOf(extract)));
-        EXPECT_EQ(Read(ImportFileOf(extract)), form.Verifier().FOutputLines.Bytes());
-        EXPECT_EQ(form.Verifier().FOutputLines.Count(), 2u);
+        EXPECT_EQ(Read(ImportFileOf(extract)), form.Run().Output().Bytes());
+        EXPECT_EQ(form.Run().Output().Count(), 2u);
         EXPECT_EQ(ReadTextDirectory(), ImportTargetFor(extract).folder);
     }
 
@@ -136,12 +136,10 @@ TEST_F(VerificationTest, NoToTheSummarySavesNothingAndKeepsTheFormShown) {
     const std::string extract = WriteExtract(Extract1098E());
     dialogs.SetNextOpenFile(extract);
     dialogs.SetNextAnswer(MessageAnswer::No);
-    // A window left open over New Year: each run reads the current year afresh.
-    ValueContext stale = form.Verifier().GetValueContext();
-    stale.currentYear = 1999;
-    form.Verifier().SetValueContext(stale);
     form.bVerify->click();
-    EXPECT_EQ(form.Verifier().GetValueContext().currentYear, CurrentYear());
+    // Each run reads the settings and the current year afresh.
+    EXPECT_EQ(form.Run().Context().settings, SystemRegionalSettings());
+    EXPECT_EQ(form.Run().Context().currentYear, CurrentYear());
 
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].title, "Successful Verification");
@@ -156,7 +154,7 @@ TEST_F(VerificationTest, CancellingTheOpenDialogChangesNothing) {
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(dialogs.beeps, 0);
     EXPECT_EQ(form.coForm->currentIndex(), -1);
-    EXPECT_EQ(form.FieldItemCount(), 0);
+    EXPECT_EQ(form.Run().FieldList().FieldItemCount(), 0);
 }
 
 TEST_F(VerificationTest, VerifyingAnotherFormReplacesFormAndCheckMarks) {
@@ -217,34 +215,6 @@ TEST_F(VerificationTest, ARejectedFormSegmentLeavesTheWindowAsItWas) {
     EXPECT_EQ(CheckedItems(), std::vector<int>{2});
 }
 
-TEST_F(VerificationTest, ProgressIsShownForALongRunAndItsCancelStopsSilently) {
-    const std::string extract = WriteExtract(Extract1098E());
-    form.SetProgressDelay(0);
-    dialogs.cancelProgressAt = 0;
-    dialogs.SetNextOpenFile(extract);
-    form.bVerify->click();
-
-    EXPECT_EQ(dialogs.progressWindows, 1);
-    ASSERT_FALSE(dialogs.progressUpdates.empty());
-    EXPECT_EQ(dialogs.progressUpdates.front().second, 2u);
-    EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(dialogs.beeps, 0);
-    EXPECT_FALSE(Exists(ImportFileOf(extract)));
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-}
-
-TEST_F(VerificationTest, ALongRunThatGoesOnShowsItsSummaryAsUsual) {
-    form.SetProgressDelay(0);
-    dialogs.SetNextOpenFile(WriteExtract(Extract1098E()));
-    dialogs.SetNextAnswer(MessageAnswer::No);
-    form.bVerify->click();
-
-    EXPECT_EQ(dialogs.progressWindows, 1);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].title, "Successful Verification");
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-}
-
 // ---- command-line mode
 
 TEST_F(VerificationTest, CommandLineSuccessSavesWithoutQuestionsAndEnds) {
@@ -253,7 +223,7 @@ TEST_F(VerificationTest, CommandLineSuccessSavesWithoutQuestionsAndEnds) {
     EXPECT_FALSE(form.ShowAtStartUp());
 
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(form.Verifier().FExtractFile, extract);
+    EXPECT_EQ(form.Run().ExtractFile(), extract);
     EXPECT_EQ(dialogs.beeps, 0);
     EXPECT_TRUE(dialogs.openRequests.empty());
     ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -310,7 +280,7 @@ TEST_F(VerificationTest, NoOrBlankArgumentMeansWindowMode) {
         EXPECT_TRUE(form.ShowAtStartUp());
         EXPECT_TRUE(form.isVisible());
         EXPECT_TRUE(dialogs.messages.empty());
-        EXPECT_EQ(form.Verifier().FExtractFile, "");
+        EXPECT_EQ(form.Run().ExtractFile(), "");
         form.hide();
     }
 }

@@ -1,4 +1,4 @@
-#include "extract/ExtractVerifier.h"
+#include "extract/VerificationRun.h"
 
 #include <gtest/gtest.h>
 
@@ -52,29 +52,21 @@ protected:
     MemoryFileSystem files;
     MemoryStore store;
     RecordingFeedback feedback;
-    FieldListModel fields;
-    TExtractVerifier verifier{fields, files, store, feedback};
-
-    void Load(const std::string& content, const std::string& spec = kSpec) {
-        files.files[spec] = content;
-        verifier.SetExtractFile(spec);
-        verifier.LoadExtractFile();
-    }
+    VerificationRun verifier{files, store};
+    const FieldListModel& fields = verifier.FieldList();
 
     // Loads and verifies; the failure message, or nothing on success.
     std::optional<std::string> Verify(const std::string& content, const std::string& spec = kSpec) {
+        files.files[spec] = content;
         try {
-            Load(content, spec);
-            verifier.CheckFormSegment();
-            verifier.CheckKeySegment();
-            verifier.VerifyDataSegment();
+            verifier.Verify(spec, ValueContext{}, feedback);
         } catch (const Failure& failure) {
             return failure.what();
         }
         return std::nullopt;
     }
 
-    std::string Output() const { return verifier.FOutputLines.Bytes(); }
+    std::string Output() const { return verifier.Output().Bytes(); }
 };
 
 // --- Acceptance rules -----------------------------------------------------------------
@@ -90,7 +82,6 @@ class AcceptanceRules : public Verifier, public ::testing::WithParamInterface<Ru
 TEST_P(AcceptanceRules, FailsWithItsMessage) {
     const RuleCase& c = GetParam();
     EXPECT_EQ(Verify(c.content), c.reason + "\r\n\r\nEXTRACT = " + kSpec);
-    EXPECT_EQ(feedback.busyDepth, 0);
 }
 
 using namespace std::string_literals;
@@ -178,8 +169,8 @@ class AcceptedExtracts : public Verifier, public ::testing::WithParamInterface<A
 
 TEST_P(AcceptedExtracts, Verify) {
     EXPECT_EQ(Verify(GetParam().content), std::nullopt);
-    EXPECT_EQ(verifier.FOutputLines.Count(), GetParam().records);
-    EXPECT_EQ(verifier.FFormName, "1098-E");
+    EXPECT_EQ(verifier.Output().Count(), GetParam().records);
+    EXPECT_EQ(verifier.FormName(), "1098-E");
 }
 
 const std::string kRecord = "NAME\r\n123456789\r\n5\r\n";
@@ -238,12 +229,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Verifier, WorkedExampleOf1098E) {
     ASSERT_EQ(Verify(Example1098E()), std::nullopt);
-    EXPECT_EQ(verifier.FOutputLines.Count(), 2u);
+    EXPECT_EQ(verifier.Output().Count(), 2u);
     EXPECT_EQ(Output(), kExampleImportLines);
-    EXPECT_EQ(verifier.FKeyBits, "1000000000010010000");
-    EXPECT_EQ(verifier.FTinTypeFieldIndex, 10);
-    EXPECT_EQ(verifier.FExtractLines.Count(), 6u);
-    EXPECT_EQ(verifier.FExtractLines.Line(0), "FIRST RECIPIENT");
+    EXPECT_EQ(verifier.KeyBits(), "1000000000010010000");
+    EXPECT_EQ(verifier.TinTypeFieldIndex(), 10);
+    EXPECT_EQ(verifier.Lines().Count(), 6u);
+    EXPECT_EQ(verifier.Lines().Line(0), "FIRST RECIPIENT");
     EXPECT_EQ(fields.SelectorText(), "1098-E");
     EXPECT_EQ(fields.SelectedPosition(), 7);
     std::vector<int> checked;
@@ -251,8 +242,8 @@ TEST_F(Verifier, WorkedExampleOf1098E) {
         if (fields.Items()[i].checked) checked.push_back(i);
     }
     EXPECT_EQ(checked, (std::vector<int>{0, 11, 14}));
-    EXPECT_EQ(feedback.busyCalls, 1);
-    EXPECT_EQ(feedback.busyDepth, 0);
+    using Step = IVerificationFeedback::Step;
+    EXPECT_EQ(feedback.steps, (std::vector<Step>{Step::Reading, Step::Checking, Step::Converting}));
 }
 
 TEST_F(Verifier, LineEndVariantsGiveTheSameOutput) {
@@ -276,8 +267,7 @@ TEST_F(Verifier, ValueErrorMessageOfTheExample) {
                   "\r\n\r\nRecord # 1, Field # 3\r\n"
                   "Destination field \"Box 1 - Student loan interest received\" maps to an "
                   "invalid currency value \"12.3.4\"");
-    EXPECT_EQ(feedback.busyDepth, 0);
-    EXPECT_EQ(verifier.FOutputLines.Count(), 0u);
+    EXPECT_EQ(verifier.Output().Count(), 0u);
 }
 
 TEST_F(Verifier, ValueErrorQuotesTheLineAsRead) {
@@ -296,9 +286,8 @@ TEST_F(Verifier, ValueErrorNumbersRecordsAndPositionsFromOne) {
                                    "\r\n\r\nRecord # 3, Field # 2\r\n"
                                    "Destination field \"Taxpayer id\" maps to an invalid TIN "
                                    "\"12345\"");
-    EXPECT_EQ(verifier.FOutputLines.Count(), 2u);
-    EXPECT_EQ(verifier.FExtractLines.Count(), 12u);  // the data lines
-    EXPECT_EQ(feedback.busyDepth, 0);
+    EXPECT_EQ(verifier.Output().Count(), 2u);
+    EXPECT_EQ(verifier.Lines().Count(), 12u);  // the data lines
 }
 
 TEST_F(Verifier, UnselectedFieldsHoldTheirDefaults) {
@@ -338,22 +327,19 @@ TEST_F(Verifier, FormWithoutTinTypeFieldGetsNoWriteBack) {
     const std::string content = Lines(
         {"FORM W-2C", "KEY 098" + Bits(98, {19}), "{BEGIN DATA}", "12-3456789", "{END DATA}"});
     ASSERT_EQ(Verify(content), std::nullopt);
-    EXPECT_EQ(verifier.FTinTypeFieldIndex, -1);
+    EXPECT_EQ(verifier.TinTypeFieldIndex(), -1);
     EXPECT_EQ(Output().find("EIN"), std::string::npos);
     EXPECT_NE(Output().find(",123456789,"), std::string::npos);
 }
 
 TEST_F(Verifier, ResetOutputRecordFillsDefaultsAndFindsTheTinTypeColumn) {
-    fields.SetFormSelectorText("1098-E");
-    fields.LoadFieldList();
-    verifier.SetKeyBits(std::string(19, '0'));
-    verifier.FOutputRecord = {"stale"};
+    ASSERT_EQ(Verify(Example1098E()), std::nullopt);  // leaves the last record's values
     verifier.ResetOutputRecord();
-    ASSERT_EQ(verifier.FOutputRecord.size(), 19u);
-    EXPECT_EQ(verifier.FOutputRecord[10], "N/A");
-    EXPECT_EQ(verifier.FOutputRecord[14], "0.00");
-    EXPECT_EQ(verifier.FOutputRecord[0], "");
-    EXPECT_EQ(verifier.FTinTypeFieldIndex, 10);
+    ASSERT_EQ(verifier.OutputRecord().size(), 19u);
+    EXPECT_EQ(verifier.OutputRecord()[10], "N/A");
+    EXPECT_EQ(verifier.OutputRecord()[14], "0.00");
+    EXPECT_EQ(verifier.OutputRecord()[0], "");
+    EXPECT_EQ(verifier.TinTypeFieldIndex(), 10);
 }
 
 TEST_F(Verifier, RecordsDoNotLeakIntoOneAnother) {
@@ -381,19 +367,19 @@ TEST_F(Verifier, SecondRunReplacesTheFirstRunsOutput) {
 TEST_F(Verifier, FormFailureLeavesTheWindowAlone) {
     ASSERT_EQ(Verify(Example1098E()), std::nullopt);
     ASSERT_TRUE(Verify("FORM W-3\r\n"));
-    EXPECT_EQ(verifier.FFormName, "1098-E");
+    EXPECT_EQ(verifier.FormName(), "1098-E");
     EXPECT_EQ(fields.SelectorText(), "1098-E");
     EXPECT_TRUE(fields.Items()[14].checked);
-    EXPECT_EQ(verifier.FExtractLines.Count(), 1u);
+    EXPECT_EQ(verifier.Lines().Count(), 1u);
 }
 
 TEST_F(Verifier, KeyFailureShowsTheFormWithoutMarks) {
     ASSERT_EQ(Verify(Example1098E()), std::nullopt);
     ASSERT_TRUE(Verify("FORM W-2\r\nKEY 063\r\n"));
-    EXPECT_EQ(verifier.FFormName, "W-2");
+    EXPECT_EQ(verifier.FormName(), "W-2");
     EXPECT_EQ(fields.FieldItemCount(), 63);
     for (const auto& item : fields.Items()) EXPECT_FALSE(item.checked);
-    EXPECT_EQ(verifier.FKeyBits, "1000000000010010000");  // the previous run's bits
+    EXPECT_EQ(verifier.KeyBits(), "1000000000010010000");  // the previous run's bits
 }
 
 TEST_F(Verifier, DataFailureKeepsTheWholeFileAndThePreviousOutput) {
@@ -401,9 +387,9 @@ TEST_F(Verifier, DataFailureKeepsTheWholeFileAndThePreviousOutput) {
     const std::string content = Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "A"});
     ASSERT_TRUE(Verify(content));
     EXPECT_TRUE(fields.Items()[11].checked);
-    EXPECT_EQ(verifier.FExtractLines.Count(), 4u);
+    EXPECT_EQ(verifier.Lines().Count(), 4u);
     EXPECT_EQ(Output(), kExampleImportLines);
-    EXPECT_EQ(feedback.busyCalls, 1);  // only the first run converted
+    EXPECT_EQ(feedback.Conversions(), 1);  // only the first run converted
 }
 
 // --- Progress, cancellation and collected value errors -----------------------------------
@@ -419,14 +405,11 @@ std::string ManyRecords(std::size_t records, std::size_t badEvery = 0) {
 
 TEST_F(Verifier, ReportsProgressAndStopsWhenAsked) {
     feedback.stopAt = 4096;
-    Load(ManyRecords(10000));
-    verifier.CheckFormSegment();
-    verifier.CheckKeySegment();
-    EXPECT_THROW(verifier.VerifyDataSegment(), SilentAbort);
+    files.files[kSpec] = ManyRecords(10000);
+    EXPECT_THROW(verifier.Verify(kSpec, ValueContext{}, feedback), SilentAbort);
     EXPECT_EQ(feedback.progress, (std::vector<std::size_t>{0, 4096}));
     EXPECT_EQ(feedback.total, 10000u);
-    EXPECT_EQ(verifier.FOutputLines.Count(), 4096u);
-    EXPECT_EQ(feedback.busyDepth, 0);
+    EXPECT_EQ(verifier.Output().Count(), 4096u);
 }
 
 TEST_F(Verifier, ReportsCompletion) {
@@ -442,10 +425,8 @@ TEST_F(Verifier, SinkCollectsEveryRejectedValueInOrder) {
     const std::string content =
         Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "A", "123", "x", "B", "123456789", "1",
                "C", "123456789", "$1.2.3", "{END DATA}"});
-    Load(content);
-    verifier.CheckFormSegment();
-    verifier.CheckKeySegment();
-    EXPECT_THROW(verifier.VerifyDataSegment(), SilentAbort);
+    files.files[kSpec] = content;
+    EXPECT_THROW(verifier.Verify(kSpec, ValueContext{}, feedback), SilentAbort);
     EXPECT_EQ(reported,
               (std::vector<std::string>{
                   "Record # 1, Field # 2: Destination field \"Taxpayer id\" maps to an invalid "
@@ -455,7 +436,6 @@ TEST_F(Verifier, SinkCollectsEveryRejectedValueInOrder) {
                   "Record # 3, Field # 3: Destination field \"Box 1 - Student loan interest "
                   "received\" maps to an invalid currency value \"$1.2.3\""}));
     EXPECT_EQ(Output(), "B,,,,,,,,,,N/A,123456789,,,1,,,,\r\n");
-    EXPECT_EQ(feedback.busyDepth, 0);
 }
 
 TEST_F(Verifier, SinkWithoutErrorsConvertsNormally) {
@@ -470,7 +450,7 @@ TEST_F(Verifier, SinkWithoutErrorsConvertsNormally) {
 
 TEST_F(Verifier, SaveWritesTheImportFileBesideTheExtract) {
     ASSERT_EQ(Verify(Example1098E()), std::nullopt);
-    verifier.SaveImportFile();
+    verifier.SaveImportFile(feedback);
     EXPECT_EQ(files.files.at("/data/in/2019DM_EXTRACT.txt"), kExampleImportLines);
     EXPECT_EQ(store.textDirectory, "/data/in/");
     ASSERT_EQ(feedback.instructions.size(), 1u);
@@ -481,7 +461,7 @@ TEST_F(Verifier, SaveWritesTheImportFileBesideTheExtract) {
 
 TEST_F(Verifier, SaveForABareFileName) {
     ASSERT_EQ(Verify(Example1098E(), "EXTRACT.txt"), std::nullopt);
-    verifier.SaveImportFile();
+    verifier.SaveImportFile(feedback);
     EXPECT_EQ(files.files.at("2019DM_EXTRACT.txt"), kExampleImportLines);
     EXPECT_EQ(store.textDirectory, "");
     EXPECT_NE(feedback.instructions.at(0).second.find("FOLDER:  \r\n"), std::string::npos);
@@ -490,7 +470,7 @@ TEST_F(Verifier, SaveForABareFileName) {
 TEST_F(Verifier, SaveWithoutRecordsWritesAnEmptyFile) {
     ASSERT_EQ(Verify(kFormAndKey + "{BEGIN DATA}\r\n{END DATA}\r\n"), std::nullopt);
     files.files["/data/in/2019DM_EXTRACT.txt"] = "old content";
-    verifier.SaveImportFile();
+    verifier.SaveImportFile(feedback);
     EXPECT_EQ(files.files.at("/data/in/2019DM_EXTRACT.txt"), "");
     EXPECT_EQ(feedback.instructions.size(), 1u);
 }
@@ -498,7 +478,7 @@ TEST_F(Verifier, SaveWithoutRecordsWritesAnEmptyFile) {
 TEST_F(Verifier, FailedWriteStopsBeforeTheStoreAndTheInstructions) {
     ASSERT_EQ(Verify(Example1098E()), std::nullopt);
     files.writeFailure = "Stream write error";
-    EXPECT_THROW(verifier.SaveImportFile(), Failure);
+    EXPECT_THROW(verifier.SaveImportFile(feedback), Failure);
     EXPECT_FALSE(store.textDirectory);
     EXPECT_TRUE(feedback.instructions.empty());
 }
@@ -507,7 +487,7 @@ TEST_F(Verifier, FailedStoreKeepsTheImportFileAndShowsNoInstructions) {
     ASSERT_EQ(Verify(Example1098E()), std::nullopt);
     store.failure = "Failed to set data for 'TextDirectory'";
     try {
-        verifier.SaveImportFile();
+        verifier.SaveImportFile(feedback);
         FAIL();
     } catch (const Failure& failure) {
         EXPECT_STREQ(failure.what(), "Failed to set data for 'TextDirectory'");
@@ -517,10 +497,9 @@ TEST_F(Verifier, FailedStoreKeepsTheImportFileAndShowsNoInstructions) {
 }
 
 TEST_F(Verifier, MissingExtractFileFailsToLoad) {
-    verifier.SetExtractFile("/nowhere/X.txt");
-    verifier.FExtractLines.Assign("left over");
-    EXPECT_THROW(verifier.LoadExtractFile(), Failure);
-    EXPECT_TRUE(verifier.FExtractLines.Empty());
+    ASSERT_EQ(Verify(Example1098E()), std::nullopt);
+    EXPECT_THROW(verifier.Verify("/nowhere/X.txt", ValueContext{}, feedback), Failure);
+    EXPECT_TRUE(verifier.Lines().Empty());
 }
 
 // --- Templates fed back -------------------------------------------------------------------
@@ -538,7 +517,7 @@ std::string SavedTemplate(const std::string& form, const std::set<int>& checked)
 
 TEST_F(Verifier, TemplateOfTextFieldsVerifiesAsOneRecordOfCaptions) {
     ASSERT_EQ(Verify(SavedTemplate("W-2", {1, 3, 6, 8})), std::nullopt);
-    ASSERT_EQ(verifier.FOutputLines.Count(), 1u);
+    ASSERT_EQ(verifier.Output().Count(), 1u);
     EXPECT_TRUE(
         Output().starts_with(",\"First name\",,\"Last name\",,,\"Street address line 1\","
                              ",City,"));

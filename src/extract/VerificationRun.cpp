@@ -1,4 +1,4 @@
-#include "extract/ExtractVerifier.h"
+#include "extract/VerificationRun.h"
 
 #include <optional>
 #include <utility>
@@ -58,24 +58,16 @@ std::string Decimal(std::size_t n) {
     return DecimalText(static_cast<std::int64_t>(n));
 }
 
-// Calls BeginBusy now and EndBusy however the scope is left.
-class BusyScope {
-public:
-    explicit BusyScope(IVerificationFeedback& feedback) : feedback_(feedback) {
-        feedback_.BeginBusy();
-    }
-    ~BusyScope() { feedback_.EndBusy(); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    IVerificationFeedback& feedback_;
-};
+// Feedback for steps called one by one, outside a whole run.
+IVerificationFeedback& QuietFeedback() {
+    static IVerificationFeedback quiet;
+    return quiet;
+}
 
 }  // namespace
 
-void OutputLines::Append(std::string_view line) {
-    bytes_ += line;
+void OutputLines::AppendRecord(const std::vector<std::string>& record) {
+    AppendCommaText(bytes_, record);
     bytes_ += "\r\n";
     ++count_;
 }
@@ -105,7 +97,7 @@ std::string ValueErrorMessage(std::string_view extractFile, const ValueError& er
 
 // Where the data lines lie: after the first {BEGIN DATA} line, up to the first
 // {END DATA} line.
-struct TExtractVerifier::DataSegment {
+struct VerificationRun::DataSegment {
     bool hasBegin = false;
     bool hasEnd = false;
     bool endBeforeBegin = false;
@@ -115,30 +107,71 @@ struct TExtractVerifier::DataSegment {
 
 // The fields that the KEY bits select, with what the conversion needs of every field
 // fetched once.
-struct TExtractVerifier::Selection {
+struct VerificationRun::Selection {
     std::vector<std::size_t> fields;         // catalogue indices, ascending
     std::vector<char> codes;                 // type code of each selected field
     std::vector<std::string_view> defaults;  // default of every field of the form
     std::int32_t tinTypeIndex = -1;
 };
 
-TExtractVerifier::TExtractVerifier(IFormFieldList& fieldList, IFileSystem& files,
-                                   ITextDirectoryStore& store, IVerificationFeedback& feedback)
-    : fieldList_(fieldList), files_(files), store_(store), feedback_(feedback) {}
+VerificationRun::VerificationRun(IFileSystem& files, ITextDirectoryStore& store)
+    : files_(files), store_(store), feedback_(&QuietFeedback()) {}
 
-void TExtractVerifier::Reject(std::string_view reason) const {
+void VerificationRun::ChooseForm(const std::string& selectorText) {
+    FFieldList.SetFormSelectorText(selectorText);
+    FFieldList.LoadFieldList();
+}
+
+void VerificationRun::SetFieldChecked(int index, bool checked) {
+    FFieldList.SetChecked(index, checked);
+}
+
+namespace {
+
+// Points the run at a feedback for its duration, however it ends.
+class FeedbackScope {
+public:
+    FeedbackScope(IVerificationFeedback*& slot, IVerificationFeedback& feedback)
+        : slot_(slot), previous_(slot) {
+        slot_ = &feedback;
+    }
+    ~FeedbackScope() { slot_ = previous_; }
+    FeedbackScope(const FeedbackScope&) = delete;
+    FeedbackScope& operator=(const FeedbackScope&) = delete;
+
+private:
+    IVerificationFeedback*& slot_;
+    IVerificationFeedback* previous_;
+};
+
+}  // namespace
+
+void VerificationRun::Verify(const std::string& extractFile, const ValueContext& context,
+                             IVerificationFeedback& feedback) {
+    const FeedbackScope scope(feedback_, feedback);
+    FValueContext = context;
+    SetExtractFile(extractFile);
+    feedback.EnterStep(IVerificationFeedback::Step::Reading);
+    LoadExtractFile();
+    feedback.EnterStep(IVerificationFeedback::Step::Checking);
+    CheckFormSegment();
+    CheckKeySegment();
+    VerifyDataSegment();
+}
+
+void VerificationRun::Reject(std::string_view reason) const {
     std::string message(reason);
     message += "\r\n\r\nEXTRACT = ";
     message += FExtractFile;
     throw Failure(message);
 }
 
-void TExtractVerifier::LoadExtractFile() {
+void VerificationRun::LoadExtractFile() {
     FExtractLines.Clear();
     FExtractLines.Assign(files_.ReadWholeFile(FExtractFile));
 }
 
-void TExtractVerifier::CheckFormSegment() {
+void VerificationRun::CheckFormSegment() {
     const std::optional<std::string_view> line = FExtractLines.Line(0);
     if (!line) Reject("FORM segment not found.");
     const std::string upper = UpperCaseAscii(*line);
@@ -150,11 +183,10 @@ void TExtractVerifier::CheckFormSegment() {
     if (!known) Reject("FORM " + name + " not found.");
 
     SetFormName(name);
-    fieldList_.SetFormSelectorText(FFormName);
-    fieldList_.LoadFieldList();
+    ChooseForm(FFormName);
 }
 
-void TExtractVerifier::CheckKeySegment() {
+void VerificationRun::CheckKeySegment() {
     const std::optional<std::string_view> line = FExtractLines.Line(1);
     if (!line) Reject("KEY segment not found.");
     const std::string upper = UpperCaseAscii(*line);
@@ -166,19 +198,19 @@ void TExtractVerifier::CheckKeySegment() {
     if (!count || *count < 0 || static_cast<std::size_t>(*count) != bits.size()) {
         Reject("KEY segment checksum error.");
     }
-    if (bits.size() != static_cast<std::size_t>(fieldList_.FieldItemCount())) {
+    if (bits.size() != static_cast<std::size_t>(FFieldList.FieldItemCount())) {
         Reject(FFormName + " (" + DecimalText(kReportingYear) + ") checksum error in KEY segment.");
     }
 
     SetKeyBits(bits);
     for (std::size_t i = 0; i < FKeyBits.size(); ++i) {
-        if (FKeyBits[i] == '1') fieldList_.CheckFieldItem(static_cast<int>(i));
+        if (FKeyBits[i] == '1') FFieldList.CheckFieldItem(static_cast<int>(i));
     }
 }
 
 // The {BEGIN DATA} line is found line by line from the top (it is normally line 3); the
 // {END DATA} line after it by looking only at the lines that begin with its "{".
-TExtractVerifier::DataSegment TExtractVerifier::FindDataSegment() const {
+VerificationRun::DataSegment VerificationRun::FindDataSegment() const {
     DataSegment segment;
     LineCursor cursor = FExtractLines.Lines();
     std::string_view line;
@@ -204,11 +236,11 @@ TExtractVerifier::DataSegment TExtractVerifier::FindDataSegment() const {
     return segment;
 }
 
-TExtractVerifier::Selection TExtractVerifier::SelectedFields() const {
+VerificationRun::Selection VerificationRun::SelectedFields() const {
     Selection selection;
     selection.defaults.reserve(FKeyBits.size());
     for (std::size_t i = 0; i < FKeyBits.size(); ++i) {
-        const char code = fieldList_.FieldItemTypeCode(static_cast<int>(i));
+        const char code = FFieldList.FieldItemTypeCode(static_cast<int>(i));
         selection.defaults.push_back(FieldTypeDefault(code));
         if (IsTinTypeCode(code)) selection.tinTypeIndex = static_cast<std::int32_t>(i);
         if (FKeyBits[i] == '1') {
@@ -219,7 +251,7 @@ TExtractVerifier::Selection TExtractVerifier::SelectedFields() const {
     return selection;
 }
 
-void TExtractVerifier::VerifyDataSegment() {
+void VerificationRun::VerifyDataSegment() {
     const DataSegment segment = FindDataSegment();
     if (!segment.hasBegin) Reject("{BEGIN DATA} not found.");
     if (!segment.hasEnd) Reject("{END DATA} not found.");
@@ -243,11 +275,11 @@ void TExtractVerifier::VerifyDataSegment() {
     ConvertRecords(selection, n / r);
 }
 
-void TExtractVerifier::ResetOutputRecord() {
+void VerificationRun::ResetOutputRecord() {
     FOutputRecord.clear();
     FTinTypeFieldIndex = -1;
     for (std::size_t i = 0; i < FKeyBits.size(); ++i) {
-        const char code = fieldList_.FieldItemTypeCode(static_cast<int>(i));
+        const char code = FFieldList.FieldItemTypeCode(static_cast<int>(i));
         FOutputRecord.emplace_back(FieldTypeDefault(code));
         if (IsTinTypeCode(code)) FTinTypeFieldIndex = static_cast<std::int32_t>(i);
     }
@@ -257,23 +289,22 @@ void TExtractVerifier::ResetOutputRecord() {
 // while it grows: every data line with its line end replaced by a comma and room for
 // quotes or a longer normalised form, plus the unselected fields' defaults. Pages of the
 // reserve that are never written cost no memory.
-void TExtractVerifier::ReserveOutput(const Selection& selection, std::size_t records) {
+void VerificationRun::ReserveOutput(const Selection& selection, std::size_t records) {
     std::size_t perRecord = selection.defaults.size() + 2;
     for (const std::string_view value : selection.defaults) perRecord += value.size();
     const std::size_t dataBytes = FExtractLines.Text().size();
     const std::size_t values = records * selection.fields.size();
-    FOutputLines.MutableBytes().reserve(dataBytes + dataBytes / 4 + values * 2 +
+    FOutputLines.Reserve(dataBytes + dataBytes / 4 + values * 2 +
                                         records * perRecord);
 }
 
-void TExtractVerifier::ConvertRecords(const Selection& selection, std::size_t records) {
-    BusyScope busy(feedback_);
+void VerificationRun::ConvertRecords(const Selection& selection, std::size_t records) {
+    feedback_->EnterStep(IVerificationFeedback::Step::Converting);
     ReserveOutput(selection, records);
     rejectedValues_ = 0;
-    std::string& out = FOutputLines.MutableBytes();
     LineCursor lines = FExtractLines.Lines();
     for (std::size_t p = 0; p < records; ++p) {
-        if (p % kProgressInterval == 0 && !feedback_.ReportProgress(p, records)) {
+        if (p % kProgressInterval == 0 && !feedback_->ReportProgress(p, records)) {
             throw SilentAbort();
         }
         if (p == 0) {
@@ -287,16 +318,14 @@ void TExtractVerifier::ConvertRecords(const Selection& selection, std::size_t re
                 selection.defaults[selection.tinTypeIndex]);
         }
         if (ConvertRecord(selection, p + 1, lines)) {
-            AppendCommaText(out, FOutputRecord);
-            out += "\r\n";
-            FOutputLines.Counted();
+            FOutputLines.AppendRecord(FOutputRecord);
         }
     }
-    if (!feedback_.ReportProgress(records, records)) throw SilentAbort();
+    if (!feedback_->ReportProgress(records, records)) throw SilentAbort();
     if (rejectedValues_ > 0) throw SilentAbort();
 }
 
-bool TExtractVerifier::ConvertRecord(const Selection& selection, std::size_t record,
+bool VerificationRun::ConvertRecord(const Selection& selection, std::size_t record,
                                      LineCursor& lines) {
     bool accepted = true;
     std::string_view line;
@@ -305,7 +334,7 @@ bool TExtractVerifier::ConvertRecord(const Selection& selection, std::size_t rec
         const std::size_t field = selection.fields[q];
         const char code = selection.codes[q];
         const ConversionOutcome outcome =
-            ConvertValue(code, TrimBlanksView(line), context_, FOutputRecord[field]);
+            ConvertValue(code, TrimBlanksView(line), FValueContext, FOutputRecord[field]);
         if (!outcome.accepted) {
             ReportValueError(selection, record, q, outcome.errorPhrase, line);
             accepted = false;
@@ -318,13 +347,13 @@ bool TExtractVerifier::ConvertRecord(const Selection& selection, std::size_t rec
     return accepted;
 }
 
-void TExtractVerifier::ReportValueError(const Selection& selection, std::size_t record,
+void VerificationRun::ReportValueError(const Selection& selection, std::size_t record,
                                         std::size_t position, std::string_view phrase,
                                         std::string_view line) {
     ValueError error;
     error.record = record;
     error.field = position + 1;
-    error.caption = fieldList_.FieldItemCaption(static_cast<int>(selection.fields[position]));
+    error.caption = FFieldList.FieldItemCaption(static_cast<int>(selection.fields[position]));
     error.phrase = phrase;
     error.line = line;
     if (!valueErrorSink_) throw Failure(ValueErrorMessage(FExtractFile, error));
@@ -332,11 +361,12 @@ void TExtractVerifier::ReportValueError(const Selection& selection, std::size_t 
     valueErrorSink_(error);
 }
 
-void TExtractVerifier::SaveImportFile() {
+void VerificationRun::SaveImportFile(IVerificationFeedback& feedback) {
+    feedback.EnterStep(IVerificationFeedback::Step::Saving);
     const ImportTarget target = ImportTargetFor(FExtractFile);
     files_.ReplaceFile(target.fullName, FOutputLines.Bytes());
     store_.SetTextDirectory(target.folder);
-    feedback_.ShowImportInstructions(std::string(kImportInstructionsCaption),
+    feedback.ShowImportInstructions(std::string(kImportInstructionsCaption),
                                      BuildImportInstructions(target, FFormName));
 }
 

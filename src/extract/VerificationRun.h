@@ -1,5 +1,7 @@
 #pragma once
-// Verification of a data extract and its conversion into import lines.
+// A verification run: the form and field choice it works on, the state of the last
+// run, and the order of its steps (load, FORM, KEY, data, save), written once here.
+// The window and the console tool each drive one; neither changes its state directly.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "ExtractLines.h"
+#include "FieldListModel.h"
 #include "Ports.h"
 #include "values/FieldTypes.h"
 
@@ -22,11 +25,11 @@ public:
         bytes_.clear();
         count_ = 0;
     }
-    void Append(std::string_view line);
+    void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+    // Appends the comma text of one output record and its line end.
+    void AppendRecord(const std::vector<std::string>& record);
     std::size_t Count() const { return count_; }
     const std::string& Bytes() const { return bytes_; }
-    std::string& MutableBytes() { return bytes_; }  // append a line, then call Counted()
-    void Counted() { ++count_; }
 
 private:
     std::string bytes_;
@@ -49,52 +52,66 @@ std::string ValueErrorDescription(const ValueError& error);
 // The complete message: "EXTRACT = <file>", an empty line, then the two lines above.
 std::string ValueErrorMessage(std::string_view extractFile, const ValueError& error);
 
-class TExtractVerifier {
+class VerificationRun {
 public:
     // Receives every rejected value, in extract order; the view members are valid
     // only during the call.
     using ValueErrorSink = std::function<void(const ValueError&)>;
 
-    TExtractVerifier(IFormFieldList& fieldList, IFileSystem& files, ITextDirectoryStore& store,
-                     IVerificationFeedback& feedback);
+    VerificationRun(IFileSystem& files, ITextDirectoryStore& store);
 
-    void SetValueContext(const ValueContext& context) { context_ = context; }
-    const ValueContext& GetValueContext() const { return context_; }
+    // ---- the user's choice of form and fields, between runs
+
+    // Sets the form selector's text and reloads the field list for the form it names.
+    void ChooseForm(const std::string& selectorText);
+    void SetFieldChecked(int index, bool checked);
+    const FieldListModel& FieldList() const { return FFieldList; }
+
+    // ---- a whole run
 
     // Without a sink the first rejected value fails the run with its message. With
     // one, every rejected value goes to the sink, conversion goes on, records holding
-    // a rejected value are left out of FOutputLines, and VerifyDataSegment ends with
+    // a rejected value are left out of the output, and VerifyDataSegment ends with
     // SilentAbort when any value was rejected.
     void SetValueErrorSink(ValueErrorSink sink) { valueErrorSink_ = std::move(sink); }
+
+    // Loads the extract and runs the three checks and the conversion, with the value
+    // context given: settings that change during the run apply from the next one.
+    // Failures are thrown with their messages; SilentAbort when the feedback stopped it.
+    void Verify(const std::string& extractFile, const ValueContext& context,
+                IVerificationFeedback& feedback);
+    // Writes the import file, records its folder and shows the instructions.
+    void SaveImportFile(IVerificationFeedback& feedback);
+
+    // ---- the steps of a run, in their order (Verify calls them)
 
     void SetExtractFile(const std::string& fileSpec) { FExtractFile = fileSpec; }
     // Empties FExtractLines and loads the extract file FExtractFile into it.
     void LoadExtractFile();
-
     void CheckFormSegment();
     void CheckKeySegment();
     // Throws SilentAbort when the feedback asks the run to stop.
     void VerifyDataSegment();
     void ResetOutputRecord();
-    // Writes the import file, records its folder and shows the instructions.
-    void SaveImportFile();
 
-    void SetFormName(const std::string& name) { FFormName = name; }
-    void SetKeyBits(const std::string& bits) { FKeyBits = bits; }
-    void SetTinTypeFieldIndex(std::int32_t index) { FTinTypeFieldIndex = index; }
+    // ---- the state of the last run
 
-    // The verification state.
-    std::string FExtractFile;
-    ExtractLines FExtractLines;
-    std::string FFormName;
-    std::string FKeyBits;
-    std::vector<std::string> FOutputRecord;
-    OutputLines FOutputLines;
-    std::int32_t FTinTypeFieldIndex = -1;
+    const std::string& ExtractFile() const { return FExtractFile; }
+    const ExtractLines& Lines() const { return FExtractLines; }
+    const std::string& FormName() const { return FFormName; }
+    const std::string& KeyBits() const { return FKeyBits; }
+    const std::vector<std::string>& OutputRecord() const { return FOutputRecord; }
+    const OutputLines& Output() const { return FOutputLines; }
+    std::int32_t TinTypeFieldIndex() const { return FTinTypeFieldIndex; }
+    const ValueContext& Context() const { return FValueContext; }
 
 private:
     struct DataSegment;
     struct Selection;
+
+    void SetFormName(const std::string& name) { FFormName = name; }
+    void SetKeyBits(const std::string& bits) { FKeyBits = bits; }
+    void SetTinTypeFieldIndex(std::int32_t index) { FTinTypeFieldIndex = index; }
 
     [[noreturn]] void Reject(std::string_view reason) const;
     DataSegment FindDataSegment() const;
@@ -105,13 +122,21 @@ private:
     void ReportValueError(const Selection& selection, std::size_t record, std::size_t position,
                           std::string_view phrase, std::string_view line);
 
-    IFormFieldList& fieldList_;
     IFileSystem& files_;
     ITextDirectoryStore& store_;
-    IVerificationFeedback& feedback_;
-    ValueContext context_;
+    IVerificationFeedback* feedback_;
     ValueErrorSink valueErrorSink_;
     std::size_t rejectedValues_ = 0;
+
+    FieldListModel FFieldList;
+    ValueContext FValueContext;
+    std::string FExtractFile;
+    ExtractLines FExtractLines;
+    std::string FFormName;
+    std::string FKeyBits;
+    std::vector<std::string> FOutputRecord;
+    OutputLines FOutputLines;
+    std::int32_t FTinTypeFieldIndex = -1;
 };
 
 }  // namespace ql
