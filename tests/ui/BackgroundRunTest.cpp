@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -31,13 +32,14 @@
 namespace ql::testing {
 namespace {
 
-// Holds the thread that reaches it until the test opens it.
+// Holds the thread that reaches it until the test opens it (or, should a test go wrong,
+// for ten seconds, so that it fails instead of hanging).
 class Gate {
 public:
     void Pass() {
         std::unique_lock<std::mutex> lock(mutex_);
         waiting_ = true;
-        opened_.wait(lock, [this] { return open_; });
+        opened_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
     }
     void Open() {
         {

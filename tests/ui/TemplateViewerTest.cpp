@@ -21,6 +21,7 @@
 #include "catalogue/uSchema.h"
 #include "extract/Template.h"
 #include "platform/QtFileSystem.h"
+#include "ui/WindowFonts.h"
 #include "ui/uQLDataMergeTemplate.h"
 
 namespace ql::testing {
@@ -95,7 +96,11 @@ TEST_F(TemplateViewerTest, ShowsTheLinesReadOnlyUnwrappedInABoldFixedFont) {
     EXPECT_EQ(viewer.RzMemo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(viewer.RzMemo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_TRUE(viewer.RzMemo1->font().bold());
-    EXPECT_TRUE(QFontInfo(viewer.RzMemo1->font()).fixedPitch());
+    // What the viewer asks for, whatever fonts the machine has: "Courier New" where it
+    // is installed, else the system's fixed font, and a typewriter face either way.
+    EXPECT_EQ(viewer.RzMemo1->font().styleHint(), QFont::TypeWriter);
+    EXPECT_EQ(viewer.RzMemo1->font().family(), TemplateFont().family());
+    EXPECT_EQ(viewer.RzMemo1->font().pointSize(), 10);
     EXPECT_EQ(viewer.bPrint->text().toStdString(), "&Print");
     EXPECT_EQ(viewer.bSave->text().toStdString(), "&Save");
     EXPECT_EQ(viewer.bClose->text().toStdString(), "&Close");
