@@ -574,12 +574,12 @@ TEST_P(EveryForm, AtMostOneTaxpayerCodeOfEachKindAndNeedsATinType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, EveryForm, ::testing::ValuesIn(kFormTable),
-                         [](const ::testing::TestParamInfo<FormRow>& info) {
+                         [](const ::testing::TestParamInfo<FormRow>& test) {
                              std::string name;
-                             for (char ch : info.param.name) {
+                             for (char ch : test.param.name) {
                                  if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
                              }
-                             return "Form" + std::to_string(info.param.index) + "_" + name;
+                             return "Form" + std::to_string(test.param.index) + "_" + name;
                          });
 
 TEST(EveryFormRule, W2cHasATaxpayerCodeWithoutTinType) {

@@ -48,7 +48,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     }
     void TearDown() override { qputenv("XDG_CONFIG_HOME", previousConfig); }
 
@@ -251,7 +251,7 @@ TEST_F(ExtractCommands, AllErrorsReportsEveryRejectedValueInOrder) {
 }
 
 TEST_F(ExtractCommands, StoreFailureKeepsTheImportFileAndShowsNoInstructions) {
-    ASSERT_TRUE(QDir(dir.path()).mkpath("config"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("config")));
     Write("config/QUILLORY", "a file where the key's folder belongs");
     const std::string extract = Write("EXTRACT.txt", kExample1098E);
     const Result result = Tool({"verify", extract});

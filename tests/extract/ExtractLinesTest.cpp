@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "FORM\r\n",
                  {"\xEF\xBB\xBF"
                   "FORM"}}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<LineCase>& test) { return test.param.name; });
 
 // Every text of up to nine bytes made of CR, LF and a letter, and a few longer ones
 // that cross the eight-byte steps of the scans: counting agrees with walking.

@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "$1,234.50", "SECOND RECIPIENT", "12-3456789", "{END DATA}"}),
                  "Field allocation error.\r\n\r\nTotal fields required per record = 3\r\n\r\n"
                  "is not an integral factor of\r\n\r\nTotal fields recorded in this extract = 5"}),
-    [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RuleCase>& test) { return test.param.name; });
 
 // --- Accepted variants ----------------------------------------------------------------
 
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kFormAndKey + "{BEGIN DATA}\rA\r123456789\r5\r{END DATA}", 1},
         AcceptedCase{"OnlyBlanksIsAnEmptyValue",
                      kFormAndKey + "{BEGIN DATA}\r\n   \r\n\t\r\n \r\n{END DATA}\r\n", 1}),
-    [](const ::testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<AcceptedCase>& test) { return test.param.name; });
 
 // --- Conversion -----------------------------------------------------------------------
 

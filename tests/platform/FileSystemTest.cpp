@@ -99,7 +99,7 @@ TEST_F(FileSystem, RelativeNamesAreQuotedInFull) {
 }
 
 TEST_F(FileSystem, FolderIsNotReadAsAFile) {
-    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(PathOf("folder")); }),
               "Cannot open file \"" + PathOf("folder") + "\". Is a directory");
     EXPECT_FALSE(files.IsExistingFile(PathOf("folder")));
@@ -157,7 +157,7 @@ TEST_F(FileSystem, ReplaceFileInAMissingFolderFails) {
 }
 
 TEST_F(FileSystem, ReplaceFileOverAFolderFails) {
-    ASSERT_TRUE(QDir(dir.path()).mkdir("target"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("target")));
     EXPECT_EQ(FailureOf([&] { files.ReplaceFile(PathOf("target"), "x"); }),
               "Cannot create file \"" + PathOf("target") + "\". Is a directory");
 }

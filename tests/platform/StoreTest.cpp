@@ -33,7 +33,7 @@ protected:
         }
     }
 
-    std::string IniPath() const { return (dir.path() + "/QUILLORY/Import.ini").toStdString(); }
+    std::string IniPath() const { return (dir.path() + QStringLiteral("/QUILLORY/Import.ini")).toStdString(); }
     std::string IniText() const {
         std::ifstream in(IniPath(), std::ios::binary);
         std::stringstream text;
@@ -59,7 +59,7 @@ TEST_F(Store, WritesTheFolderUnderQL2019) {
 }
 
 TEST_F(Store, OverwritesAndKeepsOtherKeys) {
-    ASSERT_TRUE(QDir(dir.path()).mkpath("QUILLORY"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("QUILLORY")));
     std::ofstream(IniPath()) << "[Other]\nkey=1\n\n[QL2019]\nSomething=x\nTextDirectory=/old/\n";
     store.SetTextDirectory("/new/");
     store.SetTextDirectory("/newer/");
@@ -88,12 +88,12 @@ TEST_F(Store, FolderNameTheStoreCannotCarryIsRefusedNotChanged) {
 }
 
 TEST_F(Store, KeyFolderThatCannotBeCreated) {
-    std::ofstream((dir.path() + "/QUILLORY").toStdString()) << "a file, not a folder";
+    std::ofstream((dir.path() + QStringLiteral("/QUILLORY")).toStdString()) << "a file, not a folder";
     EXPECT_EQ(FailureOf("/x/"), "Failed to create key Import\\QL2019");
 }
 
 TEST_F(Store, ValueThatCannotBeWritten) {
-    ASSERT_TRUE(QDir(dir.path()).mkpath("QUILLORY/Import.ini"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("QUILLORY/Import.ini")));
     EXPECT_EQ(FailureOf("/x/"), "Failed to set data for 'TextDirectory'");
 }
 
@@ -102,7 +102,7 @@ TEST_F(Store, HomeConfigurationFolderWithoutXdgConfigHome) {
     qunsetenv("XDG_CONFIG_HOME");
     qputenv("HOME", QFile::encodeName(dir.path()));
     store.SetTextDirectory("/via/home/");
-    const bool written = QFile::exists(dir.path() + "/.config/QUILLORY/Import.ini");
+    const bool written = QFile::exists(dir.path() + QStringLiteral("/.config/QUILLORY/Import.ini"));
     const std::string readBack = ReadTextDirectory();
     qputenv("HOME", previousHome);
     EXPECT_TRUE(written);

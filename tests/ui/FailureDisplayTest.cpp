@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"OtherException", [] { throw std::runtime_error("vector too long"); },
                    "vector too long."},
         EscapeCase{"NotAnException", [] { throw 42; }, "Unexpected failure."}),
-    [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<EscapeCase>& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace ql::testing

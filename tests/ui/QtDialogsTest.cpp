@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                               QMessageBox::Yes, MessageAnswer::Yes, QMessageBox::Question},
                       BoxCase{"QuestionNo", MessageButtons::YesNo, MessageIcon::Question,
                               QMessageBox::No, MessageAnswer::No, QMessageBox::Question}),
-    [](const ::testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<BoxCase>& test) { return test.param.name; });
 
 TEST(QtProgressTest, ShowsTheRecordsConvertedAndReportsCancel) {
     QtDialogs dialogs;
@@ -94,7 +94,7 @@ TEST(MessageTextTest, CutsOnlyOverlongLines) {
     const std::string huge(5'000'000, 'x');
     const QString shown = MessageText("Record # 1\r\nmaps \"" + huge + "\"", 12);
     EXPECT_EQ(shown.toStdString(), "Record # 1\nmaps \"xxxxxx...");
-    EXPECT_EQ(MessageText("short\r\nlines\r\n"), QString("short\nlines\n"));
+    EXPECT_EQ(MessageText("short\r\nlines\r\n"), QStringLiteral("short\nlines\n"));
     EXPECT_EQ(MessageText(""), QString());
 }
 
