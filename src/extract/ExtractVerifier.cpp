@@ -334,7 +334,8 @@ void TExtractVerifier::ReportValueError(const Selection& selection, std::size_t 
 
 void TExtractVerifier::SaveImportFile() {
     const ImportTarget target = ImportTargetFor(FExtractFile);
-    files_.ReplaceFile(target.fullName, FOutputLines.Bytes());
+    // The import file holds the extract's data: it is no more readable than the extract.
+    files_.ReplaceFileLike(target.fullName, FOutputLines.Bytes(), FExtractFile);
     store_.SetTextDirectory(target.folder);
     feedback_.ShowImportInstructions(std::string(kImportInstructionsCaption),
                                      BuildImportInstructions(target, FFormName));

@@ -90,6 +90,8 @@ protected:
 
 private:
     void CreateControls();
+    void CreateFieldListActions();
+    void SetAllCheckMarks(Qt::CheckState state);
     void ConnectHandlers();
     void Guarded(const std::function<void()>& handler);
     void OnItemChanged(QTreeWidgetItem* item);

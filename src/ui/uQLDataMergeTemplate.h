@@ -47,11 +47,13 @@ public:
     TAutoSize* AutoSize1 = nullptr;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void CreateControls();
     std::string FirstLine() const;
+    QString PrintJobTitle() const;
     void Guarded(void (TfmTemplate::*handler)());
 
     QWidget& FMainWindow;
