@@ -183,8 +183,14 @@ void TfmTemplate::FormCreate() {
     setFixedSize(FMainWindow.frameGeometry().size());
 }
 
+// The frames line up. The viewer is placed by its client area, whose place is the same on
+// every system; until the viewer has been shown, the window manager has not told its
+// frame, and the main window's (the same kind of title bar) stands in for it.
 void TfmTemplate::FormShow() {
-    move(FMainWindow.pos());
+    const QWidget& framed = FShownBefore ? static_cast<const QWidget&>(*this) : FMainWindow;
+    const QPoint frameToClient = framed.geometry().topLeft() - framed.frameGeometry().topLeft();
+    setGeometry(QRect(FMainWindow.frameGeometry().topLeft() + frameToClient, size()));
+    FShownBefore = true;
 }
 
 void TfmTemplate::keyPressEvent(QKeyEvent* event) {

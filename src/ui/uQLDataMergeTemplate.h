@@ -60,6 +60,7 @@ private:
     IDialogs& FDialogs;
     IFileSystem& FFiles;
     std::vector<std::string> FLines;
+    bool FShownBefore = false;
     // Created at the first print; keeps the user's printer settings for the next job.
     std::unique_ptr<QPrinter> FPrinter;
 };
