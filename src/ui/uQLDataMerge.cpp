@@ -253,7 +253,13 @@ void TForm1::SetCommandLineArguments(std::vector<std::string> arguments) {
 
 bool TForm1::ShowAtStartUp() {
     FCloseAtStartUp = false;
-    Guarded([this] { FormShow(); });
+    FExitStatus = kExitNotSaved;
+    bool completed = false;
+    Guarded([this, &completed] {
+        FormShow();
+        completed = true;
+    });
+    if (completed) FExitStatus = kExitSaved;
     if (FCloseAtStartUp) return false;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -454,6 +460,7 @@ void TForm1::FormShow() {
         FDialogs.MessageBox(MessageParent(), LocalBytes(windowTitle()),
                             MissingExtractMessage(programName), MessageButtons::Ok,
                             MessageIcon::Warning);
+        FExitStatus = kExitNoSuchExtract;
         throw SilentAbort();
     }
     RunVerification();

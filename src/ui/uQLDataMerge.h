@@ -29,6 +29,11 @@ class IProgressDisplay;
 class TAutoSize;
 class TfmTemplate;
 
+// The exit status a program that started this one with an extract's name receives.
+inline constexpr int kExitSaved = 0;          // import file saved (or no extract named)
+inline constexpr int kExitNotSaved = 1;       // the verification failed or was cancelled
+inline constexpr int kExitNoSuchExtract = 2;  // the named extract does not exist
+
 class TForm1 : public QWidget, public IFormFieldList, public IVerificationFeedback {
     Q_OBJECT
 public:
@@ -43,6 +48,8 @@ public:
     // Runs the command-line mode, then shows the window centred on the screen unless
     // that mode finished the run. False when the program is to end at once.
     bool ShowAtStartUp();
+    // How the command-line mode ended: kExitSaved, kExitNotSaved or kExitNoSuchExtract.
+    int ExitStatus() const { return FExitStatus; }
 
     // Event handlers.
     void FormCreate();
@@ -109,6 +116,7 @@ private:
     // The captions of the listed fields, byte for byte.
     std::vector<std::string> FFieldCaptions;
     bool FCloseAtStartUp = false;
+    int FExitStatus = kExitSaved;
     bool FLoadingFieldList = false;
 
     int FBusyDepth = 0;
