@@ -9,9 +9,8 @@ bash scripts/install-deps.sh
 bash scripts/install-package-deps.sh
 
 build=build/package
+# Debian's hardening flags (fortified functions, stack protector, full RELRO, bind now).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-# Debian's hardening flags (fortified functions, stack protector, full RELRO), as a
-# package built by Debian's own tools would have them.
 cmake --preset release -B "$build" -DQL_BUILD_TESTS=OFF -DQL_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
