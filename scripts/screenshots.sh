@@ -26,9 +26,9 @@ export XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
 openbox --startup "touch $work/ready" >/dev/null 2>&1 &
 for _ in $(seq 200); do [ -e "$work/ready" ] && break; sleep 0.05; done
 
-# window_named TITLE: the id of the visible window with exactly this title, once it shows.
+# window_named PATTERN: the id of the visible window whose whole title matches, once shown.
 window_named() {
-  xdotool search --sync --onlyvisible --name "^$(printf '%s' "$1" | sed 's/[][.*^$]/\\&/g')\$" | head -1
+  xdotool search --sync --onlyvisible --name "^$1\$" | head -1
 }
 # shoot WINDOW FILE: the window with its frame, once painted.
 shoot() {
@@ -39,8 +39,10 @@ shoot() {
 }
 
 "$program" &
-main=$(window_named "Quillory Data Merge Module [ 2019 ]")
+pid=$!
+main=$(window_named 'Quillory Data Merge Module \[ 2019 \]')
 xdotool windowactivate --sync "$main"
+sleep 0.5
 xdotool type --delay 80 "W-2"
 sleep 0.3
 xdotool key Tab Tab                      # Display Template is off: to Verify, then the list
@@ -54,11 +56,17 @@ shoot "$viewer" docs/template-viewer.png
 xdotool key alt+c
 sleep 0.3
 xdotool windowactivate --sync "$main" key alt+F4
-wait
+wait "$pid"
 
-cp examples/W2_EXTRACT.txt "$work/W2_EXTRACT.txt"
-"$program" "$work/W2_EXTRACT.txt" &
+# A fixed folder, so that the picture does not change from one run to the next.
+payroll=/tmp/ql2019dm-screenshots/payroll
+rm -rf /tmp/ql2019dm-screenshots
+mkdir -p "$payroll"
+cp examples/W2_EXTRACT.txt "$payroll/W2_EXTRACT.txt"
+"$program" "$payroll/W2_EXTRACT.txt" &
+pid=$!
 box=$(window_named "Data Extract Import Instructions")
 shoot "$box" docs/import-instructions.png
 xdotool windowactivate --sync "$box" key Return
-wait
+wait "$pid"
+rm -rf /tmp/ql2019dm-screenshots
