@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev
-  poppler-utils xvfb xauth fonts-dejavu-core fonts-liberation
+  poppler-utils xvfb xauth openbox fonts-dejavu-core fonts-liberation
   clang libclang-rt-14-dev
   time
 )

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/InformationOptions.h"
 #include "platform/QtFileSystem.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/Dialogs.h"
@@ -50,7 +53,12 @@ std::unique_ptr<QTemporaryDir> ProvideRuntimeFolder() {
 
 }  // namespace
 
+// The exit status tells a calling program how its extract fared (InformationOptions.cpp
+// lists the values); the window, once open, gives it when the user closes it.
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = ql::AnswerInformationOption(argc, argv, std::cout)) {
+        return *answered;
+    }
     const auto runtimeFolder = ProvideRuntimeFolder();
     ql::QtDialogs dialogs;
     ql::QtFileSystem files;
@@ -62,6 +70,7 @@ int main(int argc, char** argv) {
     Form1.SetTemplateViewer(&fmTemplate);
     Form1.SetCommandLineArguments(std::vector<std::string>(argv + 1, argv + argc));
 
-    if (!Form1.ShowAtStartUp()) return 0;
-    return TApplication::exec();
+    if (!Form1.ShowAtStartUp()) return Form1.ExitStatus();
+    const int loopStatus = TApplication::exec();
+    return loopStatus != 0 ? loopStatus : Form1.ExitStatus();
 }

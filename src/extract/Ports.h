@@ -20,6 +20,14 @@ public:
     // stays as it was. Failures: "Cannot create file \"<full path>\". <reason>",
     // "Stream write error".
     virtual void ReplaceFile(const std::string& path, std::string_view bytes) = 0;
+    // As ReplaceFile; a file that does not exist yet gets the access rights of the file
+    // `model` instead of the usual ones (never more than the process allows new files),
+    // so that what is written from a private file stays private. A replaced file keeps
+    // its own. Systems without such rights on files write as ReplaceFile does.
+    virtual void ReplaceFileLike(const std::string& path, std::string_view bytes,
+                                 const std::string& /*model*/) {
+        ReplaceFile(path, bytes);
+    }
 };
 
 // Where Quillory looks for the import file's folder.

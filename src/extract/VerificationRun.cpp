@@ -364,7 +364,8 @@ void VerificationRun::ReportValueError(const Selection& selection, std::size_t r
 void VerificationRun::SaveImportFile(IVerificationFeedback& feedback) {
     feedback.EnterStep(IVerificationFeedback::Step::Saving);
     const ImportTarget target = ImportTargetFor(FExtractFile);
-    files_.ReplaceFile(target.fullName, FOutputLines.Bytes());
+    // The import file holds the extract's data: it is no more readable than the extract.
+    files_.ReplaceFileLike(target.fullName, FOutputLines.Bytes(), FExtractFile);
     store_.SetTextDirectory(target.folder);
     feedback.ShowImportInstructions(std::string(kImportInstructionsCaption),
                                      BuildImportInstructions(target, FFormName));

@@ -11,6 +11,8 @@ public:
     std::string ReadWholeFile(const std::string& path) override;
     bool IsExistingFile(const std::string& path) override;
     void ReplaceFile(const std::string& path, std::string_view bytes) override;
+    void ReplaceFileLike(const std::string& path, std::string_view bytes,
+                         const std::string& model) override;
 };
 
 // The absolute form of a file name, as messages quote it.

@@ -87,13 +87,20 @@ std::string LinkTarget(const std::string& path) {
     return target;
 }
 
-// Permissions for a new file: those of the file it replaces, else the usual ones less
-// the process's mask.
-mode_t NewFileMode(const struct stat* replaced) {
-    if (replaced != nullptr) return replaced->st_mode & 07777;
+mode_t ProcessMask() {
     const mode_t mask = umask(0);
     umask(mask);
-    return 0666 & ~mask;
+    return mask;
+}
+
+// Permissions for the new content: those of the file it replaces; for a new file those of
+// the model file, else the usual ones, less the process's mask.
+mode_t NewFileMode(const struct stat* replaced, const std::string* model) {
+    if (replaced != nullptr) return replaced->st_mode & 07777;
+    struct stat modelInfo {};
+    const bool modelled = model != nullptr && stat(model->c_str(), &modelInfo) == 0;
+    const mode_t wanted = modelled ? (modelInfo.st_mode & 0777) : 0666;
+    return wanted & ~ProcessMask();
 }
 
 // A name for the new content beside the target: the target's name and a random suffix,
@@ -159,10 +166,13 @@ bool QtFileSystem::IsExistingFile(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
+namespace {
+
 // The new content goes to a temporary file beside the target that replaces it only once
 // it is complete, so a failure never leaves a partial or truncated file behind. Only
 // regular files are replaced: a device or pipe of that name is never swapped for a file.
-void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
+void ReplaceRegularFile(const std::string& path, std::string_view bytes,
+                        const std::string* model) {
     const std::string target = LinkTarget(path);
     struct stat existing {};
     const bool exists = stat(target.c_str(), &existing) == 0;
@@ -175,7 +185,7 @@ void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) 
     Descriptor file(mkostemp(temporary.data(), O_CLOEXEC));
     if (file.get() < 0) CannotCreate(path, SystemReason(errno));
     const auto discard = [&temporary] { unlink(temporary.c_str()); };
-    fchmod(file.get(), NewFileMode(exists ? &existing : nullptr));
+    fchmod(file.get(), NewFileMode(exists ? &existing : nullptr, model));
     if (!WriteAll(file.get(), bytes)) {
         discard();
         throw Failure("Stream write error");
@@ -185,6 +195,17 @@ void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) 
         discard();
         throw Failure("Stream write error");
     }
+}
+
+}  // namespace
+
+void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
+    ReplaceRegularFile(path, bytes, nullptr);
+}
+
+void QtFileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes,
+                                   const std::string& model) {
+    ReplaceRegularFile(path, bytes, &model);
 }
 
 }  // namespace ql

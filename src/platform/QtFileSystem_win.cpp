@@ -83,4 +83,10 @@ void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) 
     if (!file.commit()) throw Failure("Stream write error");
 }
 
+// A new file takes the access rights its folder hands down, as every file made there.
+void QtFileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes,
+                                   const std::string& /*model*/) {
+    ReplaceFile(path, bytes);
+}
+
 }  // namespace ql

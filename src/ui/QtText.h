@@ -9,7 +9,8 @@
 
 namespace ql {
 
-// Bytes in the local 8-bit encoding as shown on screen; CR LF pairs become line breaks.
+// Bytes as shown on screen: UTF-8 sequences as UTF-8, every other byte as the one
+// Windows-1252 character it stands for; CR LF pairs become line breaks.
 QString DisplayText(std::string_view bytes);
 // As DisplayText, with every line longer than `maxLine` bytes cut there and marked "...":
 // a message that quotes a huge extract line stays readable and quick to show.

@@ -1,5 +1,6 @@
 #include "ui/uQLDataMerge.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QCompleter>
 #include <QCoreApplication>
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,6 +58,34 @@ public:
     }
 };
 
+// Keeps Alt combinations out of the form selector's text: an Alt+letter that is no
+// access key (or belongs to a disabled button) must not type its letter.
+class AltKeyGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        const bool altOnly = modifiers.testFlag(Qt::AltModifier) &&
+                             !modifiers.testFlag(Qt::ControlModifier);
+        return altOnly && !key->text().isEmpty() && key->text().front().isPrint();
+    }
+};
+
+// The field list's context menu: every mark set or cleared runs the click's reaction.
+struct CheckAllAction {
+    const char* caption;
+    QKeySequence shortcut;
+    Qt::CheckState state;
+};
+const CheckAllAction kCheckAllActions[] = {
+    {"Check All", QKeySequence(Qt::CTRL | Qt::Key_A), Qt::Checked},
+    {"Uncheck All", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), Qt::Unchecked},
+};
+
 // The running program's own file name, without its folder.
 std::string ProgramFileName() {
     return LocalBytes(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
@@ -97,6 +128,7 @@ void TForm1::CreateControls() {
     coForm->setEditable(true);
     coForm->setInsertPolicy(QComboBox::NoInsert);
     coForm->setValidator(new UpperCaseValidator(coForm));
+    coForm->installEventFilter(new AltKeyGuard(coForm));
 
     AutoSize1 = new TAutoSize(this, QRect(676, 417, 2, 2));
 
@@ -114,6 +146,7 @@ void TForm1::CreateControls() {
     lvDestination->header()->setMinimumSectionSize(kMinimumColumnWidth);
     lvDestination->header()->setSectionsClickable(false);
     lvDestination->header()->setSectionsMovable(false);
+    CreateFieldListActions();
 
     TypeStatus = new QLabel(this);
     TypeStatus->setGeometry(118, 394, 552, 20);
@@ -129,6 +162,26 @@ void TForm1::CreateControls() {
     setTabOrder(coForm, bDisplay);
     setTabOrder(bDisplay, bVerify);
     setTabOrder(bVerify, lvDestination);
+}
+
+void TForm1::CreateFieldListActions() {
+    lvDestination->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const CheckAllAction& entry : kCheckAllActions) {
+        auto* action = new QAction(QString::fromLatin1(entry.caption), lvDestination);
+        action->setShortcut(entry.shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        const Qt::CheckState state = entry.state;
+        connect(action, &QAction::triggered, this,
+                [this, state] { Guarded([this, state] { SetAllCheckMarks(state); }); });
+        lvDestination->addAction(action);
+    }
+}
+
+// Each item changes on its own, so each change runs lvDestinationCheckStateChange.
+void TForm1::SetAllCheckMarks(Qt::CheckState state) {
+    for (int i = 0; i < lvDestination->topLevelItemCount(); ++i) {
+        lvDestination->topLevelItem(i)->setCheckState(0, state);
+    }
 }
 
 void TForm1::ConnectHandlers() {
@@ -193,7 +246,13 @@ void TForm1::SetCommandLineArguments(std::vector<std::string> arguments) {
 
 bool TForm1::ShowAtStartUp() {
     FCloseAtStartUp = false;
-    Guarded([this] { FormShow(); });
+    FExitStatus = kExitNotSaved;
+    bool completed = false;
+    Guarded([this, &completed] {
+        FormShow();
+        completed = true;
+    });
+    if (completed) FExitStatus = kExitSaved;
     if (FCloseAtStartUp) return false;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
@@ -240,6 +299,7 @@ void TForm1::LoadFieldList() {
         items.append(item);
     }
     lvDestination->addTopLevelItems(items);
+    lvDestination->scrollToTop();
     FShownRevision = fields.Revision();
     // The fresh list has no check marks and no selected item.
     TypeStatus->clear();
@@ -397,6 +457,7 @@ void TForm1::FormShow() {
         FDialogs.MessageBox(MessageParent(), LocalBytes(windowTitle()),
                             MissingExtractMessage(extractFile, programName), MessageButtons::Ok,
                             MessageIcon::Warning);
+        FExitStatus = kExitNoSuchExtract;
         throw SilentAbort();
     }
     RunVerification(extractFile);

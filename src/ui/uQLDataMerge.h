@@ -29,6 +29,11 @@ class IDialogs;
 class TAutoSize;
 class TfmTemplate;
 
+// The exit status a program that started this one with an extract's name receives.
+inline constexpr int kExitSaved = 0;          // import file saved (or no extract named)
+inline constexpr int kExitNotSaved = 1;       // the verification failed or was cancelled
+inline constexpr int kExitNoSuchExtract = 2;  // the named extract does not exist
+
 // The window shows the run's form choice and field list; every verification goes
 // through the run, on a worker thread.
 class TForm1 : public QWidget {
@@ -48,6 +53,8 @@ public:
     // Runs the command-line mode, then shows the window centred on the screen unless
     // that mode finished the run. False when the program is to end at once.
     bool ShowAtStartUp();
+    // How the command-line mode ended: kExitSaved, kExitNotSaved or kExitNoSuchExtract.
+    int ExitStatus() const { return FExitStatus; }
 
     // Event handlers.
     void FormCreate();
@@ -81,6 +88,8 @@ public:
 
 private:
     void CreateControls();
+    void CreateFieldListActions();
+    void SetAllCheckMarks(Qt::CheckState state);
     void ConnectHandlers();
     void Guarded(const std::function<void()>& handler);
     void OnItemChanged(QTreeWidgetItem* item);
@@ -105,6 +114,7 @@ private:
     // The field list's revision that lvDestination shows.
     unsigned FShownRevision = 0;
     bool FCloseAtStartUp = false;
+    int FExitStatus = kExitSaved;
     bool FLoadingFieldList = false;
     bool FRunning = false;
     int FProgressDelayMs = 500;

@@ -1,7 +1,11 @@
 #include "ui/uQLDataMergeTemplate.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -22,6 +26,8 @@ namespace {
 
 constexpr QSize kClientSize(688, 446);
 constexpr int kPanelHeight = 41;
+// Printed text keeps at least this far from every edge of the paper.
+constexpr qreal kMinimumMarginMm = 15.0;
 
 // The hourglass for as long as it lives.
 class BusyCursor {
@@ -104,6 +110,17 @@ private:
     qreal y_ = 0;
 };
 
+// The printer's own margins, each widened to the minimum where it is narrower.
+QMarginsF PrintMargins(const QPrinter& printer) {
+    const QMarginsF own = printer.pageLayout().margins(QPageLayout::Millimeter);
+    return {std::max(own.left(), kMinimumMarginMm), std::max(own.top(), kMinimumMarginMm),
+            std::max(own.right(), kMinimumMarginMm), std::max(own.bottom(), kMinimumMarginMm)};
+}
+
+bool IsEnterKey(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
 }  // namespace
 
 TfmTemplate::TfmTemplate(QWidget& mainWindow, IDialogs& dialogs, IFileSystem& files)
@@ -147,6 +164,8 @@ void TfmTemplate::CreateControls() {
     bClose->setGeometry(604, 9, 75, 25);
     setTabOrder(bPrint, bSave);
     setTabOrder(bSave, bClose);
+    // No default button: Enter does not print; it presses only a button that has the focus.
+    for (QPushButton* button : {bPrint, bSave, bClose}) button->setAutoDefault(false);
 
     connect(bPrint, &QPushButton::clicked, this, [this] { Guarded(&TfmTemplate::bPrintClick); });
     connect(bSave, &QPushButton::clicked, this, [this] { Guarded(&TfmTemplate::bSaveClick); });
@@ -164,13 +183,30 @@ void TfmTemplate::FormCreate() {
     setFixedSize(FMainWindow.frameGeometry().size());
 }
 
+// The frames line up. The viewer is placed by its client area, whose place is the same on
+// every system; until the viewer has been shown, the window manager has not told its
+// frame, and the main window's (the same kind of title bar) stands in for it.
 void TfmTemplate::FormShow() {
-    move(FMainWindow.pos());
+    const QWidget& framed = FShownBefore ? static_cast<const QWidget&>(*this) : FMainWindow;
+    const QPoint frameToClient = framed.geometry().topLeft() - framed.frameGeometry().topLeft();
+    setGeometry(QRect(FMainWindow.frameGeometry().topLeft() + frameToClient, size()));
+    FShownBefore = true;
 }
 
+void TfmTemplate::keyPressEvent(QKeyEvent* event) {
+    if (!IsEnterKey(*event)) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
+    event->accept();
+}
+
+// The viewer opens with the focus in the text, where the keys scroll and Enter does nothing.
 void TfmTemplate::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();
     QDialog::showEvent(event);
+    RzMemo1->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmTemplate::SetTemplateLines(std::vector<std::string> lines) {
@@ -203,18 +239,25 @@ void TfmTemplate::bPrintClick() {
     {
         BusyCursor busy;
         if (!FPrinter) FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // The job's title names the file the dialog proposes when printing to a file.
+        FPrinter->setDocName(PrintJobTitle());
         chosen = FDialogs.PrinterSetup(this, *FPrinter);
     }
     if (chosen) PrintTemplate(*FPrinter);
 }
 
 void TfmTemplate::PrintTemplate(QPrinter& printer) {
-    printer.setDocName(DisplayText(FirstLine() + " DATA EXTRACT TEMPLATE"));
+    printer.setDocName(PrintJobTitle());
+    printer.setPageMargins(PrintMargins(printer), QPageLayout::Millimeter);
     PrintJob job(printer);
     job.Painter().setFont(RzMemo1->font());
     TextStream stream(printer, job.Painter());
     for (const std::string& line : FLines) stream.WriteLine(DisplayText(line));
     job.End();
+}
+
+QString TfmTemplate::PrintJobTitle() const {
+    return DisplayText(FirstLine() + " DATA EXTRACT TEMPLATE");
 }
 
 void TfmTemplate::bCloseClick() {

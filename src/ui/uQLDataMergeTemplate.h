@@ -47,17 +47,20 @@ public:
     TAutoSize* AutoSize1 = nullptr;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void CreateControls();
     std::string FirstLine() const;
+    QString PrintJobTitle() const;
     void Guarded(void (TfmTemplate::*handler)());
 
     QWidget& FMainWindow;
     IDialogs& FDialogs;
     IFileSystem& FFiles;
     std::vector<std::string> FLines;
+    bool FShownBefore = false;
     // Created at the first print; keeps the user's printer settings for the next job.
     std::unique_ptr<QPrinter> FPrinter;
 };

@@ -7,12 +7,18 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/CliMain.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace ql {
 namespace {
@@ -195,6 +201,41 @@ TEST_F(ExtractCommands, VerifyOfAnExtractWithoutRecordsWritesAnEmptyFile) {
     EXPECT_TRUE(Exists("2019DM_EMPTY.txt"));
     EXPECT_EQ(Read("2019DM_EMPTY.txt"), "");
 }
+
+#ifndef _WIN32
+// The import file holds the extract's names and numbers: a new one is no more readable
+// than the extract (within the umask); one that exists keeps its own permissions.
+TEST_F(ExtractCommands, ImportFileIsNoMoreReadableThanTheExtract) {
+    struct Case {
+        mode_t extract;
+        mode_t mask;
+        std::optional<mode_t> earlier;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {0600, 022, std::nullopt, 0600},
+        {0640, 027, std::nullopt, 0640},
+        {0664, 022, std::nullopt, 0644},
+        {0600, 022, 0644, 0644},
+    };
+    for (const Case& c : cases) {
+        const std::string extract = Write("EXTRACT.txt", kExample1098E);
+        ASSERT_EQ(chmod(extract.c_str(), c.extract), 0);
+        std::remove(PathOf("2019DM_EXTRACT.txt").c_str());
+        if (c.earlier) {
+            Write("2019DM_EXTRACT.txt", "earlier\r\n");
+            ASSERT_EQ(chmod(PathOf("2019DM_EXTRACT.txt").c_str(), *c.earlier), 0);
+        }
+        const mode_t previousMask = umask(c.mask);
+        const Result result = Tool({"verify", extract});
+        umask(previousMask);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        struct stat info {};
+        ASSERT_EQ(stat(PathOf("2019DM_EXTRACT.txt").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected) << std::oct << c.extract << " " << c.mask;
+    }
+}
+#endif
 
 TEST_F(ExtractCommands, RejectedExtractsGoToStderrAndWriteNothing) {
     const std::string bad =

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #ifndef _WIN32
@@ -228,6 +229,53 @@ TEST_F(FileSystem, ReplaceFileThroughALinkKeepsTheLink) {
     EXPECT_TRUE(S_ISLNK(info.st_mode));
     ASSERT_EQ(stat(PathOf("target.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+// A new file written from another one (an import file from its extract) gets that file's
+// permission bits less the process's mask; a replaced file keeps its own bits.
+TEST_F(FileSystem, ReplaceFileLikeTakesTheModelsPermissionsForANewFile) {
+    struct Case {
+        mode_t model;
+        mode_t mask;
+        std::optional<mode_t> existing;  // the file replaced, if any
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {0600, 022, std::nullopt, 0600},
+        {0640, 022, std::nullopt, 0640},
+        {0666, 077, std::nullopt, 0600},  // never more than the mask allows
+        {0644, 022, std::nullopt, 0644},
+        {0755, 022, std::nullopt, 0755},
+        {0600, 022, 0644, 0644},  // a replaced file keeps its own
+        {0644, 022, 0600, 0600},
+    };
+    const std::string model = PathOf("W2_EXTRACT.txt");
+    const std::string target = PathOf("2019DM_W2_EXTRACT.txt");
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.model) + "/" + std::to_string(c.mask);
+        Write(model, "FORM W-2\r\n");
+        ASSERT_EQ(chmod(model.c_str(), c.model), 0);
+        unlink(target.c_str());
+        if (c.existing) {
+            Write(target, "earlier");
+            ASSERT_EQ(chmod(target.c_str(), *c.existing), 0);
+        }
+        const mode_t previousMask = umask(c.mask);
+        files.ReplaceFileLike(target, "a,b\r\n", model);
+        umask(previousMask);
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0) << label;
+        EXPECT_EQ(info.st_mode & 07777, c.expected) << label;
+        EXPECT_EQ(Read(target), "a,b\r\n") << label;
+    }
+    // A model that is gone gives the usual permissions.
+    unlink(target.c_str());
+    const mode_t previousMask = umask(022);
+    files.ReplaceFileLike(target, "x", PathOf("gone.txt"));
+    umask(previousMask);
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST_F(FileSystem, UnwritableFolderKeepsTheEarlierFile) {

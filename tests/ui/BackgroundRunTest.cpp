@@ -212,7 +212,8 @@ TEST_F(BackgroundRunTest, CommandLineModeShowsTheBusyCursorWhileItReads) {
 TEST_F(BackgroundRunTest, ProgressShowsEachStepAndItsCancelStopsSilently) {
     const std::string extract = WriteExtract(Extract1098E());
     dialogs.cancelProgressAt = 0;
-    dialogs.onProgressUpdate = [this] { files.reads.Open(); };
+    // The read goes on once the Cancel has been answered.
+    dialogs.onProgressUpdate = [this] { QTimer::singleShot(0, [this] { files.reads.Open(); }); };
     dialogs.SetNextOpenFile(extract);
     form.bVerify->click();
 

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Takes the README's pictures from the built program on a virtual X server with a window
+# manager: the main window with W-2 chosen and fields ticked, the template viewer, and the
+# import instructions after a command-line verification of the sample extract.
+#   scripts/screenshots.sh [PROGRAM]  writes docs/main-window.png, docs/template-viewer.png,
+#                                     docs/import-instructions.png
+# PROGRAM is the release build's QL2019DM unless named.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ -z "${QL_SCREENSHOT_SESSION:-}" ]; then
+  bash scripts/install-deps.sh
+  bash scripts/install-package-deps.sh --screenshots
+  if [ -z "${1:-}" ]; then
+    cmake --preset release >/dev/null
+    cmake --build --preset release --target QL2019DM
+  fi
+  export QL_SCREENSHOT_SESSION=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+
+program=$(realpath "${1:-build/release/bin/QL2019DM}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"; kill $(jobs -p) 2>/dev/null || true' EXIT
+export XDG_CONFIG_HOME=$work/config LC_ALL=C.UTF-8
+
+openbox --startup "touch $work/ready" >/dev/null 2>&1 &
+for _ in $(seq 200); do [ -e "$work/ready" ] && break; sleep 0.05; done
+
+# window_named PATTERN: the id of the visible window whose whole title matches, once shown.
+window_named() {
+  xdotool search --sync --onlyvisible --name "^$1\$" | head -1
+}
+# shoot WINDOW FILE: the window with its frame, once painted.
+shoot() {
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+  sleep 0.5
+  import -frame -window "$1" "$2"
+  echo "wrote $2"
+}
+
+"$program" &
+pid=$!
+main=$(window_named 'Quillory Data Merge Module \[ 2019 \]')
+xdotool windowactivate --sync "$main"
+sleep 0.5
+xdotool type --delay 80 "W-2"
+sleep 0.3
+xdotool key Tab Tab                      # Display Template is off: to Verify, then the list
+for _ in 1 2 3; do xdotool key Down; done
+for step in space Down space Down Down space Down space; do xdotool key "$step"; done
+shoot "$main" docs/main-window.png
+
+xdotool key alt+d
+viewer=$(window_named "Data Extract Template")
+shoot "$viewer" docs/template-viewer.png
+xdotool key alt+c
+sleep 0.3
+xdotool windowactivate --sync "$main" key alt+F4
+wait "$pid"
+
+# A fixed folder, so that the picture does not change from one run to the next.
+payroll=/tmp/ql2019dm-screenshots/payroll
+rm -rf /tmp/ql2019dm-screenshots
+mkdir -p "$payroll"
+cp examples/W2_EXTRACT.txt "$payroll/W2_EXTRACT.txt"
+"$program" "$payroll/W2_EXTRACT.txt" &
+pid=$!
+box=$(window_named "Data Extract Import Instructions")
+shoot "$box" docs/import-instructions.png
+xdotool windowactivate --sync "$box" key Return
+wait "$pid"
+rm -rf /tmp/ql2019dm-screenshots
