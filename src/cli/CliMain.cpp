@@ -86,6 +86,7 @@ void WriteUsage(const CommandList& commands, std::ostream& out) {
 void WriteCommandHelp(const Command& command, std::ostream& out) {
     out << "Usage: " << cli::kProgramName << ' ' << cli::Synopsis(command) << '\n'
         << command.Description() << '\n';
+    out << '\n' << cli::OptionsHelp(command.Options());
     if (!command.Details().empty()) out << '\n' << command.Details();
 }
 

@@ -6,6 +6,7 @@ namespace ql::cli {
 
 std::string Synopsis(const Command& command) {
     std::string synopsis(command.Name());
+    if (!command.Options().empty()) synopsis.append(" ").append(OptionsSynopsis(command.Options()));
     if (!command.Arguments().empty()) {
         synopsis.append(" ").append(command.Arguments());
     }

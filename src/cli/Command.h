@@ -2,9 +2,12 @@
 // One console command: its name and usage line, and the run itself with streams passed in.
 
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cli/Options.h"
 
 namespace ql::cli {
 
@@ -21,8 +24,10 @@ public:
 
     // The word that selects the command ("fields").
     virtual std::string_view Name() const = 0;
-    // The arguments after the name as the usage shows them ("FORM"); empty when none.
+    // The words after the options as the usage shows them ("FORM"); empty when none.
     virtual std::string_view Arguments() const = 0;
+    // The options it takes; its parsing and its help are both built from this table.
+    virtual std::span<const OptionSpec> Options() const { return {}; }
     // What the command does, one line.
     virtual std::string_view Description() const = 0;
     // More lines for the command's own help (options, outputs); empty when none.
@@ -33,7 +38,8 @@ public:
                     std::ostream& err) const = 0;
 };
 
-// "forms" or "fields FORM": the name and the arguments as typed.
+// "forms", "fields FORM" or "verify [--no-save] EXTRACT": the name, the options and the
+// other arguments as typed.
 std::string Synopsis(const Command& command);
 
 // Writes "Usage: ql2019dm-cli <synopsis>" and returns kExitUsage.

@@ -17,10 +17,9 @@ std::optional<int> FindOfferedForm(std::string_view upperCaseName) {
 
 int FieldsCommand::Run(const std::vector<std::string>& args, std::ostream& out,
                        std::ostream& err) const {
-    if (args.size() != 1) {
-        return ReportUsageError(*this, err);
-    }
-    const std::string name = UpperCaseAscii(args.front());
+    const std::optional<ParsedArguments> parsed = ParseArguments(Options(), args);
+    if (!parsed || parsed->Operands().size() != 1) return ReportUsageError(*this, err);
+    const std::string name = UpperCaseAscii(parsed->Operands().front());
     const std::optional<int> form = FindOfferedForm(name);
     if (!form) {
         err << "FORM " << name << " not found.\n";

@@ -8,9 +8,8 @@ namespace ql::cli {
 
 int FormsCommand::Run(const std::vector<std::string>& args, std::ostream& out,
                       std::ostream& err) const {
-    if (!args.empty()) {
-        return ReportUsageError(*this, err);
-    }
+    const std::optional<ParsedArguments> parsed = ParseArguments(Options(), args);
+    if (!parsed || !parsed->Operands().empty()) return ReportUsageError(*this, err);
     for (int index = kFirstOfferedForm; index < kFormCount; ++index) {
         out << FormNames[index] << '\n';
     }

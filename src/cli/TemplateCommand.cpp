@@ -22,27 +22,22 @@ struct TemplateRequest {
     std::optional<std::string> outputFile;
 };
 
+constexpr OptionSpec kOptions[] = {
+    {"--all", "", "check every field of FORM"},
+    {"--fields", "I,J,...", "check the fields of these 0-based catalogue indices"},
+    {"-o", "FILE", "write to FILE instead of stdout"},
+};
+
 // Reads the command line; nothing when it does not fit the usage.
 std::optional<TemplateRequest> ParseRequest(const std::vector<std::string>& args) {
+    const std::optional<ParsedArguments> parsed = ParseArguments(kOptions, args);
+    if (!parsed || parsed->Operands().size() != 1) return std::nullopt;
     TemplateRequest request;
-    std::optional<std::string> form;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--all" && !request.all) {
-            request.all = true;
-        } else if (arg == "--fields" && hasValue && !request.fieldList) {
-            request.fieldList = args[++i];
-        } else if (arg == "-o" && hasValue && !request.outputFile) {
-            request.outputFile = args[++i];
-        } else if (!arg.starts_with("-") && !form) {
-            form = arg;
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!form || request.all == request.fieldList.has_value()) return std::nullopt;
-    request.form = *form;
+    request.form = parsed->Operands().front();
+    request.all = parsed->Has("--all");
+    request.fieldList = parsed->Value("--fields");
+    request.outputFile = parsed->Value("-o");
+    if (request.all == request.fieldList.has_value()) return std::nullopt;
     return request;
 }
 
@@ -80,6 +75,10 @@ std::optional<std::set<std::size_t>> ParseFieldList(const std::string& list, std
 }
 
 }  // namespace
+
+std::span<const OptionSpec> TemplateCommand::Options() const {
+    return kOptions;
+}
 
 int TemplateCommand::Run(const std::vector<std::string>& args, std::ostream& out,
                          std::ostream& err) const {

@@ -11,17 +11,14 @@ class TemplateCommand final : public Command {
 public:
     std::string_view Name() const override { return "template"; }
     std::string_view Arguments() const override {
-        return "FORM (--all | --fields I,J,...) [-o FILE]";
+        return "FORM";
     }
+    std::span<const OptionSpec> Options() const override;
     std::string_view Description() const override {
         return "Write the data extract template of FORM with the chosen fields checked.";
     }
     std::string_view Details() const override {
-        return "Options:\n"
-               "  --all           check every field of FORM\n"
-               "  --fields I,J    check the fields of these 0-based catalogue indices\n"
-               "                  (see: ql2019dm-cli fields FORM)\n"
-               "  -o FILE         write to FILE instead of stdout\n"
+        return "Give either --all or --fields (see: ql2019dm-cli fields FORM).\n"
                "Every line ends in CR LF, as the template viewer saves it.\n"
                "Exit status: 0 written, 1 FILE could not be written, 2 usage error, unknown\n"
                "form, field index out of range or no field selected.\n";

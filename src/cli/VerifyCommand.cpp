@@ -21,25 +21,20 @@ struct VerifyRequest {
     bool allErrors = false;
 };
 
+constexpr OptionSpec kOptions[] = {
+    {"--no-save", "", "print the verification summary instead; write nothing"},
+    {"--all-errors", "", "report every rejected value, not only the first"},
+};
+
 std::optional<VerifyRequest> ParseRequest(const std::vector<std::string>& args) {
-    VerifyRequest request;
-    std::optional<std::string> file;
-    bool optionsEnded = false;
-    for (const std::string& arg : args) {
-        if (!optionsEnded && arg == "--no-save") {
-            request.save = false;
-        } else if (!optionsEnded && arg == "--all-errors") {
-            request.allErrors = true;
-        } else if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if ((optionsEnded || !arg.starts_with("-")) && !file) {
-            file = arg;
-        } else {
-            return std::nullopt;
-        }
+    const std::optional<ParsedArguments> parsed = ParseArguments(kOptions, args);
+    if (!parsed || parsed->Operands().size() != 1 || parsed->Operands().front().empty()) {
+        return std::nullopt;
     }
-    if (!file || file->empty()) return std::nullopt;
-    request.extractFile = *file;
+    VerifyRequest request;
+    request.extractFile = parsed->Operands().front();
+    request.save = !parsed->Has("--no-save");
+    request.allErrors = parsed->Has("--all-errors");
     return request;
 }
 
@@ -71,6 +66,10 @@ void Verify(VerificationRun& run, const VerifyRequest& request, std::ostream& ou
 }
 
 }  // namespace
+
+std::span<const OptionSpec> VerifyCommand::Options() const {
+    return kOptions;
+}
 
 int VerifyCommand::Run(const std::vector<std::string>& args, std::ostream& out,
                        std::ostream& err) const {

@@ -11,18 +11,14 @@ namespace ql::cli {
 class VerifyCommand final : public Command {
 public:
     std::string_view Name() const override { return "verify"; }
-    std::string_view Arguments() const override { return "[--no-save] [--all-errors] EXTRACT"; }
+    std::string_view Arguments() const override { return "EXTRACT"; }
+    std::span<const OptionSpec> Options() const override;
     std::string_view Description() const override {
         return "Verify EXTRACT, then save its import file beside it.";
     }
     std::string_view Details() const override {
         return "Saving writes 2019DM_<extract file name> in the extract's folder, records that\n"
                "folder as TextDirectory for Quillory and prints the import instructions.\n"
-               "\n"
-               "Options:\n"
-               "  --no-save       print the verification summary instead; write nothing\n"
-               "  --all-errors    report every rejected value, one line each, not only the\n"
-               "                  first (segment errors still stop at once)\n"
                "\n"
                "Failures go to stderr. Exit status: 0 verified (and saved), 1 rejected or\n"
                "not saved, 2 usage error.\n";

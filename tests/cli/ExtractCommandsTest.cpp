@@ -133,8 +133,8 @@ TEST_F(ExtractCommands, TemplateErrors) {
         {{"template", "1098-E", "--fields", "-1"}, 2, "Field index '-1'"},
         {{"template", "1098-E", "--fields", ","}, 2, "No fields selected"},
         {{"template", "1098-E", "--fields", ""}, 2, "No fields selected"},
-        {{"template", "1098-E"}, 2, "Usage: ql2019dm-cli template FORM"},
-        {{"template", "--all"}, 2, "Usage: ql2019dm-cli template FORM"},
+        {{"template", "1098-E"}, 2, "Usage: ql2019dm-cli template [--all] [--fields I,J,...] [-o FILE] FORM"},
+        {{"template", "--all"}, 2, "Usage: ql2019dm-cli template [--all] [--fields I,J,...] [-o FILE] FORM"},
         {{"template", "1098-E", "--all", "--fields", "1"}, 2, "Usage:"},
         {{"template", "1098-E", "--fields"}, 2, "Usage:"},
         {{"template", "1098-E", "--all", "-o"}, 2, "Usage:"},
@@ -348,12 +348,40 @@ TEST_F(ExtractCommands, VerifyUsageErrors) {
 
 TEST_F(ExtractCommands, HelpNamesTheNewCommands) {
     const Result help = Tool({"--help"});
-    EXPECT_NE(help.out.find("\n  template FORM (--all | --fields I,J,...) [-o FILE] "),
+    EXPECT_NE(help.out.find("\n  template [--all] [--fields I,J,...] [-o FILE] FORM "),
               std::string::npos);
     EXPECT_NE(help.out.find("\n  verify [--no-save] [--all-errors] EXTRACT "), std::string::npos);
     const Result verifyHelp = Tool({"verify", "--help"});
     EXPECT_EQ(verifyHelp.exitCode, 0);
     EXPECT_NE(verifyHelp.out.find("--all-errors"), std::string::npos);
+}
+
+// Every command reads its options from one table: its help lists each of them and "--",
+// and after "--" a word that begins with "-" is a file name or a form.
+TEST_F(ExtractCommands, OptionsComeFromOneTableAndDoubleDashEndsThem) {
+    for (const char* command : {"forms", "fields", "template", "verify"}) {
+        const Result help = Tool({command, "--help"});
+        EXPECT_EQ(help.exitCode, 0) << command;
+        EXPECT_NE(help.out.find("Options:\n"), std::string::npos) << command;
+        EXPECT_NE(help.out.find("\n  --  "), std::string::npos) << command;
+    }
+    for (const char* option : {"--all", "--fields I,J,...", "-o FILE"}) {
+        EXPECT_NE(Tool({"template", "--help"}).out.find(std::string("\n  ") + option + "  "),
+                  std::string::npos)
+            << option;
+    }
+
+    Write("-EXTRACT.txt", kExample1098E);
+    const QString previousFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const Result verify = Tool({"verify", "--no-save", "--", "-EXTRACT.txt"});
+    EXPECT_EQ(verify.exitCode, 0) << verify.err;
+    EXPECT_EQ(Tool({"verify", "--no-save", "-EXTRACT.txt"}).exitCode, 2);
+    QDir::setCurrent(previousFolder);
+    EXPECT_EQ(Tool({"fields", "--", "w-2"}).exitCode, 0);
+    EXPECT_EQ(Tool({"template", "--all", "--", "1098-E"}).exitCode, 0);
+    EXPECT_EQ(Tool({"forms", "--"}).exitCode, 0);
+    EXPECT_EQ(Tool({"verify", "--no-save", "--no-save", "x"}).exitCode, 2);  // given twice
 }
 
 }  // namespace

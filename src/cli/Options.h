@@ -1,0 +1,46 @@
+#pragma once
+// A command's options, declared once in a table from which both the parsing of its
+// arguments and the options part of its help are built.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ql::cli {
+
+struct OptionSpec {
+    std::string_view name;   // "--no-save", "-o"
+    std::string_view value;  // what follows it ("FILE"); empty for a flag
+    std::string_view help;   // one line
+};
+
+class ParsedArguments {
+public:
+    bool Has(std::string_view name) const { return given_.count(std::string(name)) != 0; }
+    std::optional<std::string> Value(std::string_view name) const;
+    // The words that are not options, in order; every word after "--" is one.
+    const std::vector<std::string>& Operands() const { return operands_; }
+
+private:
+    friend std::optional<ParsedArguments> ParseArguments(std::span<const OptionSpec>,
+                                                         const std::vector<std::string>&);
+    std::set<std::string> given_;
+    std::map<std::string, std::string> values_;
+    std::vector<std::string> operands_;
+};
+
+// Nothing when a word looks like an option ("-x") but is none of `options`, when an
+// option is given twice, or when an option's value is missing.
+std::optional<ParsedArguments> ParseArguments(std::span<const OptionSpec> options,
+                                              const std::vector<std::string>& args);
+
+// "[--no-save] [-o FILE]": the options as the usage line shows them.
+std::string OptionsSynopsis(std::span<const OptionSpec> options);
+// "Options:" and one aligned line per option, "--" included.
+std::string OptionsHelp(std::span<const OptionSpec> options);
+
+}  // namespace ql::cli
