@@ -66,10 +66,55 @@ IVerificationFeedback& QuietFeedback() {
 
 }  // namespace
 
+void OutputLines::Clear() {
+    bytes_.clear();
+    count_ = 0;
+    keeping_ = Keeping::InMemory;
+    file_.reset();
+    writeFailed_ = false;
+}
+
+void OutputLines::StreamTo(std::unique_ptr<IPendingFile> file) {
+    file_ = std::move(file);
+    keeping_ = file_ ? Keeping::Streamed : Keeping::InMemory;
+    bytes_.reserve(file_ ? kStreamBufferBytes + kStreamBufferBytes / 4 : 0);
+}
+
+void OutputLines::CountOnly() {
+    file_.reset();
+    keeping_ = Keeping::CountOnly;
+}
+
 void OutputLines::AppendRecord(const std::vector<std::string>& record) {
     AppendCommaText(bytes_, record);
     bytes_ += "\r\n";
     ++count_;
+    if (keeping_ == Keeping::InMemory) return;
+    if (keeping_ == Keeping::CountOnly || bytes_.size() >= kStreamBufferBytes) Flush();
+}
+
+// A write the system refused is remembered and reported when the file is saved, as
+// when the whole content was written at once; the lines after it are only counted.
+void OutputLines::Flush() {
+    if (file_ && !writeFailed_ && !bytes_.empty()) writeFailed_ = !file_->Write(bytes_);
+    if (writeFailed_) file_.reset();
+    bytes_.clear();
+}
+
+void OutputLines::Discard() {
+    if (keeping_ != Keeping::Streamed) return;
+    file_.reset();
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    if (keeping_ == Keeping::Streamed) keeping_ = Keeping::CountOnly;
+}
+
+void OutputLines::CommitFile() {
+    Flush();
+    if (writeFailed_) throw Failure("Stream write error");
+    if (!file_) throw Failure("Stream write error");
+    const std::unique_ptr<IPendingFile> file = std::move(file_);
+    file->Commit();
 }
 
 std::string ValueErrorPosition(const ValueError& error) {
@@ -147,8 +192,9 @@ private:
 }  // namespace
 
 void VerificationRun::Verify(const std::string& extractFile, const ValueContext& context,
-                             IVerificationFeedback& feedback) {
+                             IVerificationFeedback& feedback, OutputPlan plan) {
     const FeedbackScope scope(feedback_, feedback);
+    outputPlan_ = plan;
     FValueContext = context;
     SetExtractFile(extractFile);
     feedback.EnterStep(IVerificationFeedback::Step::Reading);
@@ -168,7 +214,7 @@ void VerificationRun::Reject(std::string_view reason) const {
 
 void VerificationRun::LoadExtractFile() {
     FExtractLines.Clear();
-    FExtractLines.Assign(files_.ReadWholeFile(FExtractFile));
+    FExtractLines.Assign(files_.ReadFile(FExtractFile));
 }
 
 void VerificationRun::CheckFormSegment() {
@@ -298,9 +344,35 @@ void VerificationRun::ReserveOutput(const Selection& selection, std::size_t reco
                                         records * perRecord);
 }
 
+// Where the lines go: into the pending import file when the run is to be saved and one
+// can be made, else into memory; only counted when nothing will be saved.
+void VerificationRun::PrepareOutput(const Selection& selection, std::size_t records) {
+    switch (outputPlan_) {
+        case OutputPlan::Discard:
+            FOutputLines.CountOnly();
+            return;
+        case OutputPlan::Save:
+            FOutputLines.StreamTo(
+                files_.BeginFile(ImportTargetFor(FExtractFile).fullName, FExtractFile));
+            break;
+        case OutputPlan::InMemory:
+            break;
+    }
+    if (FOutputLines.HowKept() == OutputLines::Keeping::InMemory) ReserveOutput(selection, records);
+}
+
 void VerificationRun::ConvertRecords(const Selection& selection, std::size_t records) {
     feedback_->EnterStep(IVerificationFeedback::Step::Converting);
-    ReserveOutput(selection, records);
+    PrepareOutput(selection, records);
+    try {
+        ConvertAll(selection, records);
+    } catch (...) {
+        FOutputLines.Discard();
+        throw;
+    }
+}
+
+void VerificationRun::ConvertAll(const Selection& selection, std::size_t records) {
     rejectedValues_ = 0;
     LineCursor lines = FExtractLines.Lines();
     for (std::size_t p = 0; p < records; ++p) {
@@ -365,7 +437,11 @@ void VerificationRun::SaveImportFile(IVerificationFeedback& feedback) {
     feedback.EnterStep(IVerificationFeedback::Step::Saving);
     const ImportTarget target = ImportTargetFor(FExtractFile);
     // The import file holds the extract's data: it is no more readable than the extract.
-    files_.ReplaceFileLike(target.fullName, FOutputLines.Bytes(), FExtractFile);
+    if (FOutputLines.HowKept() == OutputLines::Keeping::InMemory) {
+        files_.ReplaceFileLike(target.fullName, FOutputLines.Bytes(), FExtractFile);
+    } else {
+        FOutputLines.CommitFile();
+    }
     store_.SetTextDirectory(target.folder);
     feedback.ShowImportInstructions(std::string(kImportInstructionsCaption),
                                      BuildImportInstructions(target, FFormName));

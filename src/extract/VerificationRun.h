@@ -17,23 +17,51 @@
 
 namespace ql {
 
-// The import file's content: one comma-text line per recipient record, each
-// followed by CR LF, held in one buffer.
+// The import file's content: one comma-text line per recipient record, each followed by
+// CR LF. The lines go, as they are made, through a bounded buffer into a pending file that
+// becomes the import file when it is saved; where no pending file could be made they are
+// kept in memory; a run that saves nothing only counts them.
 class OutputLines {
 public:
-    void Clear() {
-        bytes_.clear();
-        count_ = 0;
-    }
+    // What is buffered before it is written to the pending file.
+    static constexpr std::size_t kStreamBufferBytes = std::size_t{4} << 20;
+
+    enum class Keeping { InMemory, Streamed, CountOnly };
+
+    // Empties the lines and drops a pending file; the next lines are kept in memory.
+    void Clear();
+    // Lines from now on go into `file` (in memory when it is null).
+    void StreamTo(std::unique_ptr<IPendingFile> file);
+    // Lines from now on are counted and dropped.
+    void CountOnly();
     void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
     // Appends the comma text of one output record and its line end.
     void AppendRecord(const std::vector<std::string>& record);
+    // Drops a pending file and what is buffered for it; the count stays.
+    void Discard();
+    // Writes what is buffered into the pending file and puts it in place.
+    void CommitFile();
+
     std::size_t Count() const { return count_; }
+    Keeping HowKept() const { return keeping_; }
+    // The lines kept in memory (InMemory only).
     const std::string& Bytes() const { return bytes_; }
 
 private:
+    void Flush();
+
     std::string bytes_;
     std::size_t count_ = 0;
+    Keeping keeping_ = Keeping::InMemory;
+    std::unique_ptr<IPendingFile> file_;
+    bool writeFailed_ = false;
+};
+
+// How a run keeps its output lines.
+enum class OutputPlan {
+    Save,      // into a pending import file (in memory where none can be made)
+    InMemory,  // in memory
+    Discard,   // only counted: nothing will be saved
 };
 
 // A value that the rule of its field's type code rejected.
@@ -79,7 +107,9 @@ public:
     // context given: settings that change during the run apply from the next one.
     // Failures are thrown with their messages; SilentAbort when the feedback stopped it.
     void Verify(const std::string& extractFile, const ValueContext& context,
-                IVerificationFeedback& feedback);
+                IVerificationFeedback& feedback, OutputPlan plan = OutputPlan::Save);
+    // Drops the output's pending import file, as when the user chose not to save.
+    void DiscardPendingOutput() { FOutputLines.Discard(); }
     // Writes the import file, records its folder and shows the instructions.
     void SaveImportFile(IVerificationFeedback& feedback);
 
@@ -117,7 +147,9 @@ private:
     DataSegment FindDataSegment() const;
     Selection SelectedFields() const;
     void ReserveOutput(const Selection& selection, std::size_t records);
+    void PrepareOutput(const Selection& selection, std::size_t records);
     void ConvertRecords(const Selection& selection, std::size_t records);
+    void ConvertAll(const Selection& selection, std::size_t records);
     bool ConvertRecord(const Selection& selection, std::size_t record, LineCursor& lines);
     void ReportValueError(const Selection& selection, std::size_t record, std::size_t position,
                           std::string_view phrase, std::string_view line);
@@ -125,6 +157,7 @@ private:
     IFileSystem& files_;
     ITextDirectoryStore& store_;
     IVerificationFeedback* feedback_;
+    OutputPlan outputPlan_ = OutputPlan::InMemory;
     ValueErrorSink valueErrorSink_;
     std::size_t rejectedValues_ = 0;
 

@@ -439,7 +439,11 @@ void TForm1::bVerifyClick() {
     const MessageAnswer answer =
         FDialogs.MessageBox(MessageParent(), std::string(kSummaryCaption), summary,
                             MessageButtons::YesNo, MessageIcon::Question);
-    if (answer == MessageAnswer::Yes) SaveImportFile();
+    if (answer == MessageAnswer::Yes) {
+        SaveImportFile();
+    } else {
+        FRun.DiscardPendingOutput();
+    }
 }
 
 std::string TForm1::MissingExtractMessage(const std::string& extractFile,

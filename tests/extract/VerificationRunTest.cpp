@@ -446,6 +446,64 @@ TEST_F(Verifier, SinkWithoutErrorsConvertsNormally) {
     EXPECT_EQ(Output(), kExampleImportLines);
 }
 
+// --- Streaming into the pending import file ------------------------------------------------
+
+// The same import file whether the lines were kept in memory or streamed through the
+// pending file, whatever the size; the pending file is gone once the run has ended.
+TEST_F(Verifier, StreamedImportFileEqualsTheOneKeptInMemory) {
+    const std::string spec = "/data/in/BIG.txt";
+    for (const std::size_t records : {0u, 2u, 300000u}) {
+        files.files[spec] = ManyRecords(records, 0);
+        files.pendingFiles = false;
+        ASSERT_NO_THROW(verifier.Verify(spec, ValueContext{}, feedback));
+        const std::string inMemory = verifier.Output().Bytes();
+        ASSERT_EQ(verifier.Output().Count(), records);
+
+        files.pendingFiles = true;
+        files.pendingWrites = 0;
+        ASSERT_NO_THROW(verifier.Verify(spec, ValueContext{}, feedback));
+        EXPECT_EQ(verifier.Output().HowKept(), OutputLines::Keeping::Streamed);
+        EXPECT_EQ(verifier.Output().Count(), records);
+        EXPECT_TRUE(verifier.Output().Bytes().size() <= OutputLines::kStreamBufferBytes * 2);
+        verifier.SaveImportFile(feedback);
+        EXPECT_EQ(files.files.at("/data/in/2019DM_BIG.txt"), inMemory) << records;
+        EXPECT_TRUE(files.pending.empty());
+        if (records == 300000u) {
+            EXPECT_GT(files.pendingWrites, 1u);  // written as it was made
+        }
+    }
+}
+
+TEST_F(Verifier, PendingImportFileIsDroppedOnFailureCancelAndDiscard) {
+    files.pendingFiles = true;
+    files.files[kSpec] = ManyRecords(10, 4);
+    EXPECT_THROW(verifier.Verify(kSpec, ValueContext{}, feedback), Failure);
+    EXPECT_TRUE(files.pending.empty());
+
+    feedback.stopAt = 0;
+    files.files[kSpec] = ManyRecords(10);
+    EXPECT_THROW(verifier.Verify(kSpec, ValueContext{}, feedback), SilentAbort);
+    EXPECT_TRUE(files.pending.empty());
+
+    feedback.stopAt.reset();
+    ASSERT_NO_THROW(verifier.Verify(kSpec, ValueContext{}, feedback));
+    EXPECT_EQ(files.pending.size(), 1u);
+    verifier.DiscardPendingOutput();
+    EXPECT_TRUE(files.pending.empty());
+    EXPECT_EQ(verifier.Output().Count(), 10u);  // the summary still counts the records
+    EXPECT_EQ(files.files.count("/data/in/2019DM_EXTRACT.txt"), 0u);
+}
+
+TEST_F(Verifier, ARunThatSavesNothingKeepsNothing) {
+    files.pendingFiles = true;
+    files.files[kSpec] = ManyRecords(5000);
+    ASSERT_NO_THROW(verifier.Verify(kSpec, ValueContext{}, feedback, OutputPlan::Discard));
+    EXPECT_EQ(verifier.Output().Count(), 5000u);
+    EXPECT_TRUE(verifier.Output().Bytes().empty());
+    EXPECT_TRUE(files.pending.empty());
+    EXPECT_EQ(files.pendingWrites, 0u);
+}
+
 // --- Saving -----------------------------------------------------------------------------
 
 TEST_F(Verifier, SaveWritesTheImportFileBesideTheExtract) {
