@@ -68,6 +68,7 @@ IVerificationFeedback& QuietFeedback() {
 
 void OutputLines::Clear() {
     bytes_.clear();
+    used_ = 0;
     count_ = 0;
     keeping_ = Keeping::InMemory;
     file_.reset();
@@ -77,7 +78,7 @@ void OutputLines::Clear() {
 void OutputLines::StreamTo(std::unique_ptr<IPendingFile> file) {
     file_ = std::move(file);
     keeping_ = file_ ? Keeping::Streamed : Keeping::InMemory;
-    bytes_.reserve(file_ ? kStreamBufferBytes + kStreamBufferBytes / 4 : 0);
+    if (file_) Room(kStreamBufferBytes + kStreamBufferBytes / 4);
 }
 
 void OutputLines::CountOnly() {
@@ -86,26 +87,29 @@ void OutputLines::CountOnly() {
 }
 
 void OutputLines::AppendRecord(const std::vector<std::string>& record) {
-    AppendCommaText(bytes_, record);
-    bytes_ += "\r\n";
     ++count_;
-    if (keeping_ == Keeping::InMemory) return;
-    if (keeping_ == Keeping::CountOnly || bytes_.size() >= kStreamBufferBytes) Flush();
+    if (keeping_ == Keeping::CountOnly) return;
+    Room(CommaTextBound(record) + 2);
+    char* end = WriteCommaText(bytes_.data() + used_, record);
+    *end++ = '\r';
+    *end++ = '\n';
+    used_ = static_cast<std::size_t>(end - bytes_.data());
+    if (keeping_ == Keeping::Streamed && used_ >= kStreamBufferBytes) Flush();
 }
 
 // A write the system refused is remembered and reported when the file is saved, as
 // when the whole content was written at once; the lines after it are only counted.
 void OutputLines::Flush() {
-    if (file_ && !writeFailed_ && !bytes_.empty()) writeFailed_ = !file_->Write(bytes_);
+    if (file_ && !writeFailed_ && used_ > 0) writeFailed_ = !file_->Write(Bytes());
     if (writeFailed_) file_.reset();
-    bytes_.clear();
+    used_ = 0;
 }
 
 void OutputLines::Discard() {
     if (keeping_ != Keeping::Streamed) return;
     file_.reset();
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+    bytes_ = std::string();
+    used_ = 0;
     if (keeping_ == Keeping::Streamed) keeping_ = Keeping::CountOnly;
 }
 
@@ -331,22 +335,9 @@ void VerificationRun::ResetOutputRecord() {
     }
 }
 
-// Reserves room for the whole import file up front, so that the buffer is not moved
-// while it grows: every data line with its line end replaced by a comma and room for
-// quotes or a longer normalised form, plus the unselected fields' defaults. Pages of the
-// reserve that are never written cost no memory.
-void VerificationRun::ReserveOutput(const Selection& selection, std::size_t records) {
-    std::size_t perRecord = selection.defaults.size() + 2;
-    for (const std::string_view value : selection.defaults) perRecord += value.size();
-    const std::size_t dataBytes = FExtractLines.Text().size();
-    const std::size_t values = records * selection.fields.size();
-    FOutputLines.Reserve(dataBytes + dataBytes / 4 + values * 2 +
-                                        records * perRecord);
-}
-
 // Where the lines go: into the pending import file when the run is to be saved and one
 // can be made, else into memory; only counted when nothing will be saved.
-void VerificationRun::PrepareOutput(const Selection& selection, std::size_t records) {
+void VerificationRun::PrepareOutput() {
     switch (outputPlan_) {
         case OutputPlan::Discard:
             FOutputLines.CountOnly();
@@ -358,12 +349,11 @@ void VerificationRun::PrepareOutput(const Selection& selection, std::size_t reco
         case OutputPlan::InMemory:
             break;
     }
-    if (FOutputLines.HowKept() == OutputLines::Keeping::InMemory) ReserveOutput(selection, records);
 }
 
 void VerificationRun::ConvertRecords(const Selection& selection, std::size_t records) {
     feedback_->EnterStep(IVerificationFeedback::Step::Converting);
-    PrepareOutput(selection, records);
+    PrepareOutput();
     try {
         ConvertAll(selection, records);
     } catch (...) {

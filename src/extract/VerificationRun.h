@@ -3,6 +3,7 @@
 // run, and the order of its steps (load, FORM, KEY, data, save), written once here.
 // The window and the console tool each drive one; neither changes its state directly.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,7 +35,6 @@ public:
     void StreamTo(std::unique_ptr<IPendingFile> file);
     // Lines from now on are counted and dropped.
     void CountOnly();
-    void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
     // Appends the comma text of one output record and its line end.
     void AppendRecord(const std::vector<std::string>& record);
     // Drops a pending file and what is buffered for it; the count stays.
@@ -45,12 +45,18 @@ public:
     std::size_t Count() const { return count_; }
     Keeping HowKept() const { return keeping_; }
     // The lines kept in memory (InMemory only).
-    const std::string& Bytes() const { return bytes_; }
+    std::string_view Bytes() const { return {bytes_.data(), used_}; }
 
 private:
     void Flush();
+    // Makes sure `bytes` more fit after the used part; the buffer grows, and is zeroed,
+    // only when they do not, so a reused buffer costs nothing per line.
+    void Room(std::size_t bytes) {
+        if (bytes_.size() - used_ < bytes) bytes_.resize(std::max(bytes_.size() * 2, used_ + bytes));
+    }
 
-    std::string bytes_;
+    std::string bytes_;  // the first used_ bytes hold the lines
+    std::size_t used_ = 0;
     std::size_t count_ = 0;
     Keeping keeping_ = Keeping::InMemory;
     std::unique_ptr<IPendingFile> file_;
@@ -146,8 +152,7 @@ private:
     [[noreturn]] void Reject(std::string_view reason) const;
     DataSegment FindDataSegment() const;
     Selection SelectedFields() const;
-    void ReserveOutput(const Selection& selection, std::size_t records);
-    void PrepareOutput(const Selection& selection, std::size_t records);
+    void PrepareOutput();
     void ConvertRecords(const Selection& selection, std::size_t records);
     void ConvertAll(const Selection& selection, std::size_t records);
     bool ConvertRecord(const Selection& selection, std::size_t record, LineCursor& lines);

@@ -66,7 +66,7 @@ protected:
         return std::nullopt;
     }
 
-    std::string Output() const { return verifier.Output().Bytes(); }
+    std::string Output() const { return std::string(verifier.Output().Bytes()); }
 };
 
 // --- Acceptance rules -----------------------------------------------------------------
@@ -456,7 +456,7 @@ TEST_F(Verifier, StreamedImportFileEqualsTheOneKeptInMemory) {
         files.files[spec] = ManyRecords(records, 0);
         files.pendingFiles = false;
         ASSERT_NO_THROW(verifier.Verify(spec, ValueContext{}, feedback));
-        const std::string inMemory = verifier.Output().Bytes();
+        const std::string inMemory(verifier.Output().Bytes());
         ASSERT_EQ(verifier.Output().Count(), records);
 
         files.pendingFiles = true;
