@@ -1,12 +1,15 @@
 #include "extract/VerificationRun.h"
 
+#include <algorithm>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "catalogue/uSchema.h"
 #include "extract/CommaText.h"
 #include "extract/Failure.h"
 #include "extract/ImportFile.h"
+#include "extract/ParallelConversion.h"
 #include "values/StringHelpers.h"
 
 namespace ql {
@@ -17,6 +20,8 @@ constexpr std::string_view kBeginDataMarker = "{BEGIN DATA}";
 constexpr std::string_view kEndDataMarker = "{END DATA}";
 // Records converted between two progress reports.
 constexpr std::size_t kProgressInterval = 4096;
+// Data lines a chunk of records holds, near enough, when converted on several threads.
+constexpr std::size_t kChunkLines = 1 << 18;
 
 char AsciiUpper(char ch) {
     return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
@@ -79,6 +84,15 @@ void OutputLines::StreamTo(std::unique_ptr<IPendingFile> file) {
     file_ = std::move(file);
     keeping_ = file_ ? Keeping::Streamed : Keeping::InMemory;
     if (file_) Room(kStreamBufferBytes + kStreamBufferBytes / 4);
+}
+
+void OutputLines::AppendLines(std::string_view lines, std::size_t count) {
+    count_ += count;
+    if (keeping_ == Keeping::CountOnly) return;
+    Room(lines.size());
+    std::copy(lines.begin(), lines.end(), bytes_.data() + used_);
+    used_ += lines.size();
+    if (keeping_ == Keeping::Streamed && used_ >= kStreamBufferBytes) Flush();
 }
 
 void OutputLines::CountOnly() {
@@ -156,12 +170,7 @@ struct VerificationRun::DataSegment {
 
 // The fields that the KEY bits select, with what the conversion needs of every field
 // fetched once.
-struct VerificationRun::Selection {
-    std::vector<std::size_t> fields;         // catalogue indices, ascending
-    std::vector<char> codes;                 // type code of each selected field
-    std::vector<std::string_view> defaults;  // default of every field of the form
-    std::int32_t tinTypeIndex = -1;
-};
+struct VerificationRun::Selection : RecordPlan {};
 
 VerificationRun::VerificationRun(IFileSystem& files, ITextDirectoryStore& store)
     : files_(files), store_(store), feedback_(&QuietFeedback()) {}
@@ -364,6 +373,16 @@ void VerificationRun::ConvertRecords(const Selection& selection, std::size_t rec
 
 void VerificationRun::ConvertAll(const Selection& selection, std::size_t records) {
     rejectedValues_ = 0;
+    const unsigned threads =
+        conversionThreads_ != 0 ? conversionThreads_ : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t chunkRecords =
+        chunkRecords_ != 0 ? chunkRecords_
+                           : std::clamp<std::size_t>(kChunkLines / selection.fields.size(), 64, 8192);
+    // Every rejected value in turn to a sink: one after the other, in order.
+    if (threads > 1 && !valueErrorSink_ && records >= 2 * chunkRecords) {
+        ConvertOnThreads(selection, records, threads, chunkRecords);
+        return;
+    }
     LineCursor lines = FExtractLines.Lines();
     for (std::size_t p = 0; p < records; ++p) {
         if (p % kProgressInterval == 0 && !feedback_->ReportProgress(p, records)) {
@@ -407,6 +426,36 @@ bool VerificationRun::ConvertRecord(const Selection& selection, std::size_t reco
         }
     }
     return accepted;
+}
+
+// The records in chunks on a pool of threads; the outcome is that of the loop above: the
+// same lines, the first rejected value in extract order, the record it was found in.
+void VerificationRun::ConvertOnThreads(const Selection& selection, std::size_t records,
+                                       unsigned threads, std::size_t chunkRecords) {
+    ParallelConversion work;
+    work.plan = &selection;
+    work.context = &FValueContext;
+    work.data = FExtractLines.Text();
+    work.records = records;
+    work.chunkRecords = chunkRecords;
+    work.threads = threads;
+    work.buildLines = FOutputLines.HowKept() != OutputLines::Keeping::CountOnly;
+    work.consume = [this](std::string_view lines, std::size_t count) {
+        FOutputLines.AppendLines(lines, count);
+    };
+    work.progress = [this, records](std::size_t done) {
+        return feedback_->ReportProgress(done, records);
+    };
+    ParallelOutcome outcome = ConvertInParallel(work);
+    if (outcome.stopped) throw SilentAbort();
+    FOutputRecord = std::move(outcome.lastRecord);
+    SetTinTypeFieldIndex(selection.tinTypeIndex);
+    if (outcome.rejected) {
+        const RejectedValue& rejected = *outcome.rejected;
+        ReportValueError(selection, rejected.record, rejected.position, rejected.phrase,
+                         rejected.line);
+    }
+    if (!feedback_->ReportProgress(records, records)) throw SilentAbort();
 }
 
 void VerificationRun::ReportValueError(const Selection& selection, std::size_t record,

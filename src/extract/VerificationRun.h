@@ -37,6 +37,8 @@ public:
     void CountOnly();
     // Appends the comma text of one output record and its line end.
     void AppendRecord(const std::vector<std::string>& record);
+    // Appends `count` lines already in comma text, each ended by CR LF.
+    void AppendLines(std::string_view lines, std::size_t count);
     // Drops a pending file and what is buffered for it; the count stays.
     void Discard();
     // Writes what is buffered into the pending file and puts it in place.
@@ -109,6 +111,13 @@ public:
     // SilentAbort when any value was rejected.
     void SetValueErrorSink(ValueErrorSink sink) { valueErrorSink_ = std::move(sink); }
 
+    // Threads that convert the records (0: one per core) and records per chunk (0: by
+    // the number of fields); one thread converts them one after the other.
+    void SetConversionThreads(unsigned threads, std::size_t chunkRecords = 0) {
+        conversionThreads_ = threads;
+        chunkRecords_ = chunkRecords;
+    }
+
     // Loads the extract and runs the three checks and the conversion, with the value
     // context given: settings that change during the run apply from the next one.
     // Failures are thrown with their messages; SilentAbort when the feedback stopped it.
@@ -155,6 +164,8 @@ private:
     void PrepareOutput();
     void ConvertRecords(const Selection& selection, std::size_t records);
     void ConvertAll(const Selection& selection, std::size_t records);
+    void ConvertOnThreads(const Selection& selection, std::size_t records, unsigned threads,
+                          std::size_t chunkRecords);
     bool ConvertRecord(const Selection& selection, std::size_t record, LineCursor& lines);
     void ReportValueError(const Selection& selection, std::size_t record, std::size_t position,
                           std::string_view phrase, std::string_view line);
@@ -165,6 +176,8 @@ private:
     OutputPlan outputPlan_ = OutputPlan::InMemory;
     ValueErrorSink valueErrorSink_;
     std::size_t rejectedValues_ = 0;
+    unsigned conversionThreads_ = 0;
+    std::size_t chunkRecords_ = 0;
 
     FieldListModel FFieldList;
     ValueContext FValueContext;
