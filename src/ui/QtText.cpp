@@ -9,9 +9,30 @@
 
 namespace ql {
 
+namespace {
+
+// Windows: the program's bytes are UTF-8 whatever the system's code page; elsewhere they
+// are in the locale's encoding.
+QString FromProgramBytes(const std::string& bytes) {
+#ifdef _WIN32
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+#else
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+#endif
+}
+
+std::string ToProgramBytes(const QString& text) {
+#ifdef _WIN32
+    return text.toUtf8().toStdString();
+#else
+    return ToProgramBytes(text);
+#endif
+}
+
+}  // namespace
+
 QString DisplayText(std::string_view bytes) {
-    const std::string text = CrLfToLf(bytes);
-    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+    return FromProgramBytes(CrLfToLf(bytes));
 }
 
 QString MessageText(std::string_view bytes, std::size_t maxLine) {
@@ -26,15 +47,19 @@ QString MessageText(std::string_view bytes, std::size_t maxLine) {
         if (end < text.size()) shown += '\n';
         start = end + 1;
     }
-    return QString::fromLocal8Bit(shown.data(), static_cast<qsizetype>(shown.size()));
+    return FromProgramBytes(shown);
 }
 
 std::string LocalBytes(const QString& text) {
-    return text.toLocal8Bit().toStdString();
+    return ToProgramBytes(text);
 }
 
 std::string NativeFileSpec(const QString& path) {
+#ifdef _WIN32
+    return ToProgramBytes(QDir::toNativeSeparators(path));
+#else
     return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+#endif
 }
 
 }  // namespace ql
