@@ -164,6 +164,9 @@ void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) 
     // anything is written, as opening it for writing would.
     const DWORD attributes = GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        CannotCreateWith(path, ERROR_ACCESS_DENIED);
+    }
     if (exists) {
         Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
