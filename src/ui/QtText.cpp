@@ -25,7 +25,7 @@ std::string ToProgramBytes(const QString& text) {
 #ifdef _WIN32
     return text.toUtf8().toStdString();
 #else
-    return ToProgramBytes(text);
+    return text.toLocal8Bit().toStdString();
 #endif
 }
 
