@@ -24,7 +24,7 @@ install_packages() {
     cmake ninja-build perl dpkg-dev
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     qt6-base-dev qt6-base-dev-tools googletest
-    wine wine64 nsis xvfb xauth imagemagick
+    wine wine64 nsis xvfb xauth imagemagick locales x11-utils
     fonts-dejavu-core fonts-liberation
   )
   local missing=() p
@@ -86,3 +86,14 @@ install_packages
 mkdir -p "$cache"
 build_qt
 [ "$what" = qt ] && exit 0
+
+# The programs, the tests (run by scripts/test-windows.sh) and the installer.
+export QL_QT_PREFIX=$qt_prefix
+cmake --preset windows >/dev/null
+nice -n 10 cmake --build --preset windows
+
+version=$(sed -n 's/^project(QL2019DM VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+setup=$build_dir/QL2019DM-$version-setup.exe
+(cd installer && makensis -V2 -DVERSION="$version" -DBINDIR="$build_dir/bin" \
+  -DOUTFILE="$setup" QL2019DM.nsi)
+echo "Built $build_dir/bin/QL2019DM.exe, $build_dir/bin/ql2019dm-cli.exe and $setup"

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the Windows programs (scripts/build-windows.sh) and runs the whole cross-built
+# suite under wine, then installs the setup silently and runs the installed console tool
+# on the sample extract. Wine keeps its own Windows (registry, user folders) in a private
+# prefix under build/windows, created on first use.
+#   scripts/test-windows.sh [--screenshot]   also starts QL2019DM.exe under xvfb-run and
+#                                            saves docs/windows-main-window.png
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash scripts/build-windows.sh
+build_dir=$root/build/windows
+
+# Wine takes the user's regional settings from LC_ALL: the German test needs that locale.
+ensure_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  sed -i 's/^# *\(de_DE.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' >>/etc/locale.gen
+  locale-gen >/dev/null
+}
+ensure_locale
+
+export WINEPREFIX=$build_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Creating the wine prefix $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+fi
+# One wine server for the whole run: each program then starts in milliseconds.
+wineserver -p
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+
+time QT_QPA_PLATFORM=offscreen ctest --preset windows -j2
+
+# The installer, silently, then its console tool on the sample.
+setup=$(ls "$build_dir"/QL2019DM-*-setup.exe)
+wine "$setup" /S
+installed=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')")/Programs/QL2019DM
+for program in QL2019DM.exe ql2019dm-cli.exe Uninstall.exe; do
+  [ -f "$installed/$program" ] || { echo "FAIL: the setup installed no $program" >&2; exit 1; }
+done
+bash tests/handoff/verify-sample.sh windows "$installed/ql2019dm-cli.exe" \
+  examples/W2_EXTRACT.txt tests/fixtures/W2_EXTRACT.import.txt
+echo "The installed console tool verified the sample."
+
+if [ "${1:-}" = --screenshot ]; then
+  bash scripts/windows-screenshot.sh "$build_dir/bin/QL2019DM.exe" docs/windows-main-window.png
+fi
