@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifdef _WIN32
+#include "RegionalSettingsWatch.h"
+#endif
 #include "platform/QtFileSystem.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/Dialogs.h"
@@ -65,6 +68,9 @@ int main(int argc, char** argv) {
     ql::QtFileSystem files;
     ql::TextDirectoryStore store;
     TApplication app(argc, argv, dialogs);
+#ifdef _WIN32
+    ql::WatchRegionalSettings(app);
+#endif
 
     ql::TForm1 Form1(dialogs, files, store);
     ql::TfmTemplate fmTemplate(Form1, dialogs, files);
