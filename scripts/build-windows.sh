@@ -4,6 +4,8 @@
 # outside the work tree, then builds QL2019DM.exe, ql2019dm-cli.exe, the tests and the installer.
 #   scripts/build-windows.sh          everything
 #   scripts/build-windows.sh qt       only the static Qt (to start it early)
+#   scripts/build-windows.sh core     without Qt: the console tool and the tests of the
+#                                     layers below the window, no window program or setup
 # QL_CACHE_DIR (default /var/cache/ql2019dm) holds the Qt build; delete it to rebuild Qt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,13 +85,18 @@ build_qt() {
 }
 
 install_packages
+if [ "$what" = core ]; then
+  cmake --preset windows -DQL_BUILD_GUI=OFF >/dev/null
+  nice -n 10 cmake --build --preset windows
+  exit 0
+fi
 mkdir -p "$cache"
 build_qt
 [ "$what" = qt ] && exit 0
 
 # The programs, the tests (run by scripts/test-windows.sh) and the installer.
 export QL_QT_PREFIX=$qt_prefix
-cmake --preset windows >/dev/null
+cmake --preset windows -DQL_BUILD_GUI=ON >/dev/null
 nice -n 10 cmake --build --preset windows
 
 version=$(sed -n 's/^project(QL2019DM VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)

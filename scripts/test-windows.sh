@@ -5,11 +5,14 @@
 # prefix under build/windows, created on first use.
 #   scripts/test-windows.sh [--screenshot]   also starts QL2019DM.exe under xvfb-run and
 #                                            saves docs/windows-main-window.png
+#   scripts/test-windows.sh core             without Qt (see build-windows.sh): no window
+#                                            program, no setup
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-bash scripts/build-windows.sh
+mode=${1:-all}
+if [ "$mode" = core ]; then bash scripts/build-windows.sh core; else bash scripts/build-windows.sh; fi
 build_dir=$root/build/windows
 
 # Wine takes the user's regional settings from LC_ALL: the German test needs that locale.
@@ -25,12 +28,17 @@ export WINEPREFIX=$build_dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Creating the wine prefix $WINEPREFIX"
   wineboot -i >/dev/null 2>&1
+  wineserver -w  # until the new prefix is written out
 fi
 # One wine server for the whole run: each program then starts in milliseconds.
-wineserver -p
+wineserver -p 2>/dev/null || { wineserver -k 2>/dev/null; wineserver -p; }
+# Wine's own services start with the first program and live as long as the server; started
+# here they hold no test's output pipe open (CTest would wait for it to close).
+wine cmd /c exit >/dev/null 2>&1 </dev/null
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 time QT_QPA_PLATFORM=offscreen ctest --preset windows -j2
+[ "$mode" = core ] && exit 0
 
 # The installer, silently, then its console tool on the sample.
 setup=$(ls "$build_dir"/QL2019DM-*-setup.exe)
@@ -43,6 +51,6 @@ bash tests/handoff/verify-sample.sh windows "$installed/ql2019dm-cli.exe" \
   examples/W2_EXTRACT.txt tests/fixtures/W2_EXTRACT.import.txt
 echo "The installed console tool verified the sample."
 
-if [ "${1:-}" = --screenshot ]; then
+if [ "$mode" = --screenshot ]; then
   bash scripts/windows-screenshot.sh "$build_dir/bin/QL2019DM.exe" docs/windows-main-window.png
 fi
