@@ -82,6 +82,7 @@ build_qt() {
   nice -n 15 cmake --build "$qt_build" --parallel 2
   cmake --install "$qt_build" >/dev/null
   touch "$qt_prefix/.complete"
+  rm -rf "$qt_build"  # some 4 GB of objects, never needed again
 }
 
 install_packages
