@@ -5,15 +5,16 @@
 set -euo pipefail
 exe=$1 output=$2
 mkdir -p "$(dirname "$output")"
-xvfb-run -a -s "-screen 0 900x640x24" bash -c '
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   exe=$1 output=$2
-  wine "$exe" >/dev/null 2>&1 &
+  # In a wine desktop of its own, which draws the window frame and caption as Windows does.
+  wine explorer /desktop=QL2019DM,1024x768 "$exe" >/dev/null 2>&1 &
   program=$!
   for _ in $(seq 1 120); do
-    xwininfo -root -tree 2>/dev/null | grep -q "Data Merge" && break
+    xwininfo -root -tree 2>/dev/null | grep -q "QL2019DM" && break
     sleep 0.5
   done
-  sleep 2
+  sleep 4
   import -window root "$output"
   kill "$program" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
