@@ -1,7 +1,8 @@
 ; QL2019DM for one user: no administrator rights, the programs in the user's own program
 ; folder, a Start-menu entry and an uninstaller listed under Apps.
 ;   makensis -DVERSION=1.0.0 -DBINDIR=<folder with the .exe files> -DOUTFILE=<setup.exe> QL2019DM.nsi
-Unicode true
+; 64-bit, as the programs are: wine then needs no 32-bit part either.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
