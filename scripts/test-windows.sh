@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 mode=${1:-all}
-if [ "$mode" = core ]; then bash scripts/build-windows.sh core; else bash scripts/build-windows.sh; fi
+if [ "$mode" = core ]; then time bash scripts/build-windows.sh core; else time bash scripts/build-windows.sh; fi
 build_dir=$root/build/windows
 
 # Wine takes the user's regional settings from LC_ALL: the German test needs that locale.
@@ -37,7 +37,10 @@ wineserver -p 2>/dev/null || { wineserver -k 2>/dev/null; wineserver -p; }
 wine cmd /c exit >/dev/null 2>&1 </dev/null
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
-time QT_QPA_PLATFORM=offscreen ctest --preset windows -j2
+# Now and then (about one run in a thousand, seen on a new prefix) wine fails to start a
+# program at all: no output, no test run. Such a test gets one more try; a test that
+# fails for a reason of its own fails twice.
+time QT_QPA_PLATFORM=offscreen ctest --preset windows -j2 --repeat until-pass:2
 [ "$mode" = core ] && exit 0
 
 # The installer, silently, then its console tool on the sample.
