@@ -138,7 +138,7 @@ std::string QtFileSystem::ReadWholeFile(const std::string& path) {
     while (done < bytes.size()) {
         DWORD got = 0;
         const auto chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-        if (!ReadFile(file.get(), bytes.data() + done, chunk, &got, nullptr)) {
+        if (!::ReadFile(file.get(), bytes.data() + done, chunk, &got, nullptr)) {
             CannotOpenLastError(path);
         }
         if (got == 0) break;  // the file shrank while being read
