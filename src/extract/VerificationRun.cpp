@@ -272,6 +272,7 @@ void VerificationRun::VerifyDataSegment() {
 
     FExtractLines.RestrictTo(data);
     FOutputLines.Clear();
+    if (recordObserver_) NotifyConversionStart(segment, selection, n / r);
     ConvertRecords(selection, n / r);
 }
 
@@ -328,23 +329,76 @@ void VerificationRun::ConvertRecords(const Selection& selection, std::size_t rec
 bool VerificationRun::ConvertRecord(const Selection& selection, std::size_t record,
                                      LineCursor& lines) {
     bool accepted = true;
+    bool wroteTinType = false;
     std::string_view line;
     for (std::size_t q = 0; q < selection.fields.size(); ++q) {
         if (!lines.Next(line)) line = {};
         const std::size_t field = selection.fields[q];
         const char code = selection.codes[q];
+        const std::string_view value = TrimBlanksView(line);
         const ConversionOutcome outcome =
-            ConvertValue(code, TrimBlanksView(line), FValueContext, FOutputRecord[field]);
+            ConvertValue(code, value, FValueContext, FOutputRecord[field]);
+        if (recordObserver_) NotifyValue(record, q, field, code, line, value, outcome);
         if (!outcome.accepted) {
             ReportValueError(selection, record, q, outcome.errorPhrase, line);
             accepted = false;
             continue;
         }
         if (IsTinCode(code) && !outcome.tinType.empty() && FTinTypeFieldIndex != -1) {
+            if (recordObserver_ && !wroteTinType) NoteTinTypeBefore();
+            wroteTinType = true;
             FOutputRecord[FTinTypeFieldIndex].assign(outcome.tinType);
         }
     }
+    if (recordObserver_) NotifyRecordEnd(record, accepted, wroteTinType);
     return accepted;
+}
+
+void VerificationRun::NotifyConversionStart(const DataSegment& segment,
+                                            const Selection& selection, std::size_t records) {
+    ConversionStart start;
+    start.beginDataLine = CountLines(FExtractLines.Text().substr(0, segment.dataStart));
+    start.records = records;
+    start.selected = &selection.fields;
+    start.tinTypeIndex = selection.tinTypeIndex;
+    start.fields = &FFieldList;
+    recordObserver_->BeginConversion(start);
+}
+
+void VerificationRun::NotifyValue(std::size_t record, std::size_t position, std::size_t field,
+                                  char code, std::string_view line, std::string_view value,
+                                  const ConversionOutcome& outcome) {
+    ValueEvent event;
+    event.record = record;
+    event.position = position + 1;
+    event.field = field;
+    event.code = code;
+    event.line = line;
+    event.value = value;
+    event.accepted = outcome.accepted;
+    if (outcome.accepted) event.stored = FOutputRecord[field];
+    event.errorPhrase = outcome.errorPhrase;
+    event.tinType = outcome.tinType;
+    recordObserver_->Value(event);
+}
+
+// Keeps the TIN-type column as it stands before a write-back may replace it.
+void VerificationRun::NoteTinTypeBefore() {
+    if (FTinTypeFieldIndex == -1) return;
+    tinTypeBefore_.assign(FOutputRecord[FTinTypeFieldIndex]);
+}
+
+void VerificationRun::NotifyRecordEnd(std::size_t record, bool accepted, bool wroteTinType) {
+    RecordEnd end;
+    end.record = record;
+    end.accepted = accepted;
+    end.output = &FOutputRecord;
+    if (FTinTypeFieldIndex != -1) {
+        if (!wroteTinType) NoteTinTypeBefore();
+        end.tinTypeBefore = tinTypeBefore_;
+        end.tinTypeAfter = FOutputRecord[FTinTypeFieldIndex];
+    }
+    recordObserver_->EndRecord(end);
 }
 
 void VerificationRun::ReportValueError(const Selection& selection, std::size_t record,

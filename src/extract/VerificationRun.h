@@ -13,6 +13,7 @@
 #include "ExtractLines.h"
 #include "FieldListModel.h"
 #include "Ports.h"
+#include "RecordObserver.h"
 #include "values/FieldTypes.h"
 
 namespace ql {
@@ -74,6 +75,9 @@ public:
     // a rejected value are left out of the output, and VerifyDataSegment ends with
     // SilentAbort when any value was rejected.
     void SetValueErrorSink(ValueErrorSink sink) { valueErrorSink_ = std::move(sink); }
+    // Tells the observer about every value and record as they are converted; nullptr
+    // for none. The observer must outlive the runs it watches.
+    void SetRecordObserver(IRecordObserver* observer) { recordObserver_ = observer; }
 
     // Loads the extract and runs the three checks and the conversion, with the value
     // context given: settings that change during the run apply from the next one.
@@ -119,6 +123,13 @@ private:
     void ReserveOutput(const Selection& selection, std::size_t records);
     void ConvertRecords(const Selection& selection, std::size_t records);
     bool ConvertRecord(const Selection& selection, std::size_t record, LineCursor& lines);
+    void NotifyConversionStart(const DataSegment& segment, const Selection& selection,
+                               std::size_t records);
+    void NotifyValue(std::size_t record, std::size_t position, std::size_t field, char code,
+                     std::string_view line, std::string_view value,
+                     const ConversionOutcome& outcome);
+    void NoteTinTypeBefore();
+    void NotifyRecordEnd(std::size_t record, bool accepted, bool wroteTinType);
     void ReportValueError(const Selection& selection, std::size_t record, std::size_t position,
                           std::string_view phrase, std::string_view line);
 
@@ -127,6 +138,8 @@ private:
     IVerificationFeedback* feedback_;
     ValueErrorSink valueErrorSink_;
     std::size_t rejectedValues_ = 0;
+    IRecordObserver* recordObserver_ = nullptr;
+    std::string tinTypeBefore_;
 
     FieldListModel FFieldList;
     ValueContext FValueContext;

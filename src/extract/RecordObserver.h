@@ -1,0 +1,56 @@
+#pragma once
+// What a verification run tells an observer while it converts the records: where the
+// data begins, every value with its outcome, and every record's end. The views are
+// valid only during the call. A run without an observer pays one pointer test per
+// value.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ql {
+
+class FieldListModel;
+
+struct ConversionStart {
+    std::size_t beginDataLine = 0;  // the {BEGIN DATA} line's number, counted from 1
+    std::size_t records = 0;        // recipient records in the data segment
+    const std::vector<std::size_t>* selected = nullptr;  // catalogue indices, ascending
+    std::int32_t tinTypeIndex = -1;  // catalogue index of the TIN-type column, or -1
+    const FieldListModel* fields = nullptr;  // captions and type codes of the form
+};
+
+struct ValueEvent {
+    std::size_t record = 0;    // counted from 1
+    std::size_t position = 0;  // within the record, counted from 1
+    std::size_t field = 0;     // catalogue index
+    char code = '$';
+    std::string_view line;     // the data line exactly as read
+    std::string_view value;    // the line trimmed
+    bool accepted = true;
+    std::string_view stored;       // when accepted: the text stored
+    std::string_view errorPhrase;  // when rejected: the code's phrase, ending in a blank
+    std::string_view tinType;      // code 'N': the TIN type its shape gave, or empty
+};
+
+struct RecordEnd {
+    std::size_t record = 0;  // counted from 1
+    bool accepted = true;    // false when any of its values was rejected
+    const std::vector<std::string>* output = nullptr;  // the final output record
+    // The TIN-type column before the first TIN-type write-back of the record and at
+    // its end; both empty when the form has no such column.
+    std::string_view tinTypeBefore;
+    std::string_view tinTypeAfter;
+};
+
+class IRecordObserver {
+public:
+    virtual ~IRecordObserver() = default;
+    virtual void BeginConversion(const ConversionStart& start) = 0;
+    virtual void Value(const ValueEvent& event) = 0;
+    virtual void EndRecord(const RecordEnd& end) = 0;
+};
+
+}  // namespace ql
