@@ -270,9 +270,9 @@ void VerificationRun::VerifyDataSegment() {
                Decimal(n));
     }
 
+    if (recordObserver_) NotifyConversionStart(segment, selection, n / r);
     FExtractLines.RestrictTo(data);
     FOutputLines.Clear();
-    if (recordObserver_) NotifyConversionStart(segment, selection, n / r);
     ConvertRecords(selection, n / r);
 }
 

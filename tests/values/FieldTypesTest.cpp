@@ -182,40 +182,6 @@ TEST(FieldTypeTableTest, DescriptionsAreCaseSensitive) {
     EXPECT_EQ(FieldTypeDescription('Z'), "");
 }
 
-}  // namespace
-}  // namespace ql
-
-// The amount conversion takes a shortcut for plain amounts; it must agree with cleaning
-// and reading the value in full, for every settings and any mix of the bytes that matter.
-TEST(ConvertValueTest, AmountShortcutAgreesWithTheFullConversion) {
-    const std::string alphabet = "0123456789.,$+- xe";
-    std::uint32_t state = 12345;
-    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
-    for (const char separator : {'.', ','}) {
-        ql::ValueContext context;
-        context.settings.decimalSeparator = separator;
-        for (int i = 0; i < 20000; ++i) {
-            std::string value;
-            const int length = static_cast<int>(next() >> 28);  // 0..15
-            for (int k = 0; k < length; ++k) value += alphabet[(next() >> 16) % alphabet.size()];
-            if (i % 7 == 0) value = std::string(static_cast<std::size_t>(length + 8), '9') + ".5";
-            for (const char code : {'c', 'C'}) {
-                const std::string trimmed = ql::TrimBlanks(value);
-                std::string expected = trimmed;
-                ql::CleanCurrency(expected, code);
-                const bool reads = ql::ParseCurrency(expected, context.settings).has_value();
-                std::string stored;
-                const ql::ConversionOutcome outcome =
-                    ql::ConvertValue(code, trimmed, context, stored);
-                ASSERT_EQ(outcome.accepted, reads) << code << " [" << value << "]";
-                if (reads) {
-                    ASSERT_EQ(stored, expected) << code << " [" << value << "]";
-                }
-            }
-        }
-    }
-}
-
 // Under a "," decimal separator a number holding "," is rejected with its code's phrase
 // rather than read with its commas removed (a hundred times the amount); under "." the
 // commas are still thousands separators.
@@ -246,7 +212,46 @@ TEST(ConvertValueTest, DecimalCommaIsRejectedNotRemoved) {
         std::string stored;
         const ConversionOutcome outcome = ConvertValue(c.code, c.value, context, stored);
         EXPECT_EQ(outcome.accepted, c.stored != nullptr);
-        if (c.stored != nullptr) EXPECT_EQ(stored, c.stored);
+        if (c.stored != nullptr) {
+            EXPECT_EQ(stored, c.stored);
+        }
         EXPECT_EQ(outcome.errorPhrase, c.phrase);
+    }
+}
+
+}  // namespace
+}  // namespace ql
+
+// The amount conversion takes a shortcut for plain amounts; it must agree with cleaning
+// and reading the value in full, for every settings and any mix of the bytes that matter.
+TEST(ConvertValueTest, AmountShortcutAgreesWithTheFullConversion) {
+    const std::string alphabet = "0123456789.,$+- xe";
+    std::uint32_t state = 12345;
+    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (const char separator : {'.', ','}) {
+        ql::ValueContext context;
+        context.settings.decimalSeparator = separator;
+        for (int i = 0; i < 20000; ++i) {
+            std::string value;
+            const int length = static_cast<int>(next() >> 28);  // 0..15
+            for (int k = 0; k < length; ++k) value += alphabet[(next() >> 16) % alphabet.size()];
+            if (i % 7 == 0) value = std::string(static_cast<std::size_t>(length + 8), '9') + ".5";
+            for (const char code : {'c', 'C'}) {
+                const std::string trimmed = ql::TrimBlanks(value);
+                std::string expected = trimmed;
+                ql::CleanCurrency(expected, code);
+                // A "," under a "," decimal separator is rejected, never removed.
+                const bool decimalComma = separator == ',' && trimmed.find(',') != std::string::npos;
+                const bool reads =
+                    !decimalComma && ql::ParseCurrency(expected, context.settings).has_value();
+                std::string stored;
+                const ql::ConversionOutcome outcome =
+                    ql::ConvertValue(code, trimmed, context, stored);
+                ASSERT_EQ(outcome.accepted, reads) << code << " [" << value << "]";
+                if (reads) {
+                    ASSERT_EQ(stored, expected) << code << " [" << value << "]";
+                }
+            }
+        }
     }
 }
