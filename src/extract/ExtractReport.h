@@ -165,6 +165,8 @@ std::string ReportSummary(const ExtractReport& report);
 std::string ReportJson(const ExtractReport& report, bool showTins);
 std::string ReportCsv(const ExtractReport& report, bool showTins);
 std::string ReportText(const ExtractReport& report, bool showTins);
+// A page of its own, UTF-8, the tables of the text report.
+std::string ReportHtml(const ExtractReport& report, bool showTins);
 
 // Latin-1 bytes as UTF-8.
 std::string Latin1ToUtf8(std::string_view bytes);

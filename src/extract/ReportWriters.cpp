@@ -163,6 +163,35 @@ std::string MoreNote(std::size_t shown, std::size_t count) {
     return "(" + Number(count - shown) + " more not listed)\n";
 }
 
+// ---- HTML
+
+std::string Html(std::string_view bytes) {
+    std::string out;
+    for (const char ch : Latin1ToUtf8(bytes)) {
+        switch (ch) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += ch;
+        }
+    }
+    return out;
+}
+
+void AppendHtmlTable(std::string& out, std::string_view title, const Row& header,
+                     const std::vector<Row>& rows) {
+    out += "<h2>" + Html(title) + "</h2>\n<table>\n<tr>";
+    for (const std::string& cell : header) out += "<th>" + Html(cell) + "</th>";
+    out += "</tr>\n";
+    for (const Row& row : rows) {
+        out += "<tr>";
+        for (const std::string& cell : row) out += "<td>" + Html(cell) + "</td>";
+        out += "</tr>\n";
+    }
+    out += "</table>\n";
+}
+
 }  // namespace
 
 std::string ReportSummary(const ExtractReport& report) {
@@ -255,6 +284,56 @@ std::string ReportText(const ExtractReport& report, bool showTins) {
                      {"other", Number(c.other)}});
     }
     return out;
+}
+
+}  // namespace ql
+
+namespace ql {
+
+std::string ReportHtml(const ExtractReport& report, bool showTins) {
+    std::string out =
+        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Extract report</title>\n"
+        "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
+        "td,th{border:1px solid #999;padding:2px 6px;text-align:left}</style>\n"
+        "</head>\n<body>\n<h1>Extract report</h1>\n";
+    out += "<p>EXTRACT = " + Html(report.extract) + "</p>\n<p>" + Html(SummaryLine(report)) +
+           "</p>\n";
+    if (report.rule) {
+        out += "<p>Rule " + Html(*report.rule) + " failed:</p>\n<pre>" +
+               Html(LfText(report.message.value_or(""))) + "</pre>\n";
+    }
+    std::vector<Row> rows;
+    for (const ReportError& e : report.errors) {
+        rows.push_back({Number(e.line), Number(e.record), Number(e.field), e.caption,
+                        std::string(1, e.code), Shown(e.value, e.code, showTins), e.reason});
+    }
+    AppendHtmlTable(out, "Errors", {"Line", "Record", "Field", "Caption", "Code", "Value", "Reason"},
+                    rows);
+    rows.clear();
+    for (const ReportNotice& n : report.notices) {
+        std::string kind(NoticeKindName(n.kind));
+        if (n.kind == NoticeKind::DuplicateTin) kind += " (record " + Number(n.firstRecord) + ")";
+        rows.push_back({Number(n.line), Number(n.record), Number(n.field), n.caption,
+                        std::string(1, n.code), Shown(n.value, n.code, showTins),
+                        Shown(n.stored, n.code, showTins), kind});
+    }
+    AppendHtmlTable(out, "Notices",
+                    {"Line", "Record", "Field", "Caption", "Code", "Value", "Stored", "Kind"}, rows);
+    rows.clear();
+    for (const ReportTotal& t : report.totals) {
+        rows.push_back({Number(t.index), t.caption, std::string(1, t.code), TotalText(t),
+                        Number(t.nonzero)});
+    }
+    AppendHtmlTable(out, "Totals", {"Index", "Caption", "Code", "Sum", "Non-zero records"}, rows);
+    if (report.tinTypes) {
+        const TinTypeCounts& c = *report.tinTypes;
+        AppendHtmlTable(out, "TIN types", {"Type", "Records"},
+                        {{"EIN", Number(c.ein)},
+                         {"SSN", Number(c.ssn)},
+                         {"N/A", Number(c.notAvailable)},
+                         {"other", Number(c.other)}});
+    }
+    return out + "</body>\n</html>\n";
 }
 
 }  // namespace ql
