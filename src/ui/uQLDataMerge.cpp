@@ -162,10 +162,11 @@ void TForm1::CreateControls() {
     bVerify = MakeButton("&Verify an Extract", QRect(8, 364, 102, 25), this);
     bCheck = MakeButton("&Check an Extract", QRect(8, 302, 102, 25), this);
 
-    setTabOrder(coForm, bCheck);
-    setTabOrder(bCheck, bDisplay);
+    setTabOrder(coForm, bDisplay);
     setTabOrder(bDisplay, bVerify);
     setTabOrder(bVerify, lvDestination);
+    // An addition: after the four controls of the window's first design.
+    setTabOrder(lvDestination, bCheck);
 }
 
 void TForm1::CreateFieldListActions() {

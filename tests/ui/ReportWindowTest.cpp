@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include "FakeDialogs.h"
 #include "platform/QtFileSystem.h"
@@ -86,6 +88,19 @@ TEST_F(ReportWindowTest, TheButtonSitsAboveDisplayTemplateInTheLeftColumn) {
     EXPECT_EQ(form.bCheck->geometry(), QRect(8, 302, 102, 25));
     EXPECT_EQ(form.bDisplay->geometry(), QRect(8, 333, 102, 25));
     EXPECT_EQ(form.bVerify->geometry(), QRect(8, 364, 102, 25));
+    // The first four stops of the tab order are as they were; the new button comes last.
+    const std::vector<QWidget*> order = {form.coForm, form.bDisplay, form.bVerify,
+                                         form.lvDestination, form.bCheck};
+    const auto nextOfThese = [&order](QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (std::find(order.begin(), order.end(), next) == order.end()) {
+            next = next->nextInFocusChain();
+        }
+        return next;
+    };
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        EXPECT_EQ(nextOfThese(order[i]), order[i + 1]) << i;
+    }
 }
 
 TEST_F(ReportWindowTest, OpensTheReportWithoutWritingAnything) {
