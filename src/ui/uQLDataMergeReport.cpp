@@ -108,7 +108,7 @@ void TfmReport::CreateControls() {
         coFilter->addItem(QString::fromStdString(filter.caption), QString::fromStdString(filter.key));
     }
     cbShowTins = new QCheckBox(QStringLiteral("Show full &TINs"), this);
-    auto* filterLabel = new QLabel(QStringLiteral("&Show:"), this);
+    auto* filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
     filterLabel->setBuddy(coFilter);
     tvProblems = MakeTable(this, kProblemHeaders, 8);
     tvProblems->setSortingEnabled(true);
