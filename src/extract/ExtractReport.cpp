@@ -71,27 +71,46 @@ bool HasOddSeparator(char code, std::string_view value) {
     return false;
 }
 
+bool HoldsMinus(std::string_view value) {
+    return std::find(value.begin(), value.end(), '-') != value.end();
+}
+
 bool IsKnownTinType(std::string_view type) {
     return type == "EIN" || type == "SSN" || type == "N/A";
 }
 
-// An amount as ParseCurrency reads it, in ten-thousandths: plain amounts of at most 14
-// integer digits and 4 decimals directly, everything else through ParseCurrency.
-Sum128 AmountOf(std::string_view stored, const RegionalSettings& settings) {
-    const std::string_view digits = WithoutMinus(stored);
-    const std::size_t point = digits.find(settings.decimalSeparator);
-    const std::string_view whole = digits.substr(0, point);
-    const std::string_view fraction =
-        point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
-    if (IsDigits(whole) && whole.size() <= 14 && fraction.size() <= 4 &&
-        (fraction.empty() || IsDigits(fraction))) {
-        std::int64_t amount = 0;
-        for (const char ch : whole) amount = amount * 10 + (ch - '0');
-        for (std::size_t i = 0; i < 4; ++i) {
-            amount = amount * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+// Reads a plain amount with "." as decimal point, "-?[0-9]{1,14}(\.[0-9]{1,4})?", in
+// ten-thousandths; false for any other text. Such an amount reads the same through
+// ParseCurrency, and is plain decimal. One tight pass: it runs for every amount of an
+// extract. At most 20 characters, so that the digits fit 64 bits unsigned.
+bool ReadPlainAmount(std::string_view text, std::int64_t& amount) {
+    constexpr std::size_t kNone = std::string_view::npos;
+    if (text.empty() || text.size() > 20) return false;
+    const std::size_t first = text[0] == '-' ? 1 : 0;
+    std::uint64_t value = 0;
+    std::size_t point = kNone;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit < 10) {
+            value = value * 10 + digit;
+        } else if (text[i] == '.' && point == kNone) {
+            point = i;
+        } else {
+            return false;
         }
-        return digits.size() == stored.size() ? amount : -amount;
     }
+    const std::size_t wholeDigits = (point == kNone ? text.size() : point) - first;
+    const std::size_t decimals = point == kNone ? 0 : text.size() - point - 1;
+    if (wholeDigits == 0 || wholeDigits > 14 || decimals > 4) return false;
+    if (point != kNone && decimals == 0) return false;
+    static constexpr std::uint64_t kScale[] = {10000, 1000, 100, 10, 1};
+    const auto scaled = static_cast<std::int64_t>(value * kScale[decimals]);
+    amount = first == 1 ? -scaled : scaled;
+    return true;
+}
+
+// An amount as ParseCurrency reads it, in ten-thousandths; 0 when it does not read.
+std::int64_t AmountOf(std::string_view stored, const RegionalSettings& settings) {
     return ParseCurrency(stored, settings).value_or(0);
 }
 
@@ -115,6 +134,50 @@ std::string ReasonOf(std::string_view phrase) {
 }
 
 }  // namespace
+
+void FirstRecordTable::Clear() {
+    keys_.clear();
+    records_.clear();
+    size_ = 0;
+}
+
+void FirstRecordTable::Reserve(std::size_t keys) {
+    std::size_t slots = 16;
+    while (slots < keys * 2) slots *= 2;
+    if (slots > keys_.size()) Rehash(slots);
+}
+
+std::size_t FirstRecordTable::SlotOf(std::uint64_t stored) const {
+    return static_cast<std::size_t>((stored * 0x9E3779B97F4A7C15ull) >> 20) & (keys_.size() - 1);
+}
+
+void FirstRecordTable::Rehash(std::size_t slots) {
+    std::vector<std::uint64_t> keys(slots, 0);
+    std::vector<std::uint32_t> records(slots, 0);
+    keys.swap(keys_);
+    records.swap(records_);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == 0) continue;
+        std::size_t slot = SlotOf(keys[i]);
+        while (keys_[slot] != 0) slot = (slot + 1) & (keys_.size() - 1);
+        keys_[slot] = keys[i];
+        records_[slot] = records[i];
+    }
+}
+
+std::uint32_t FirstRecordTable::FirstOrAdd(std::uint64_t key, std::uint32_t record) {
+    if ((size_ + 1) * 2 > keys_.size()) Rehash(std::max<std::size_t>(16, keys_.size() * 2));
+    const std::uint64_t stored = key + 1;
+    std::size_t slot = SlotOf(stored);
+    while (keys_[slot] != 0) {
+        if (keys_[slot] == stored) return records_[slot];
+        slot = (slot + 1) & (keys_.size() - 1);
+    }
+    keys_[slot] = stored;
+    records_[slot] = record;
+    ++size_;
+    return 0;
+}
 
 std::string_view NoticeKindName(NoticeKind kind) {
     return kNoticeKindNames[static_cast<std::size_t>(kind)];
@@ -141,6 +204,14 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
         report_.totals.push_back(std::move(total));
     }
     if (start.tinTypeIndex >= 0) report_.tinTypes = TinTypeCounts{};
+    recordAmounts_.assign(report_.totals.size(), 0);
+    std::size_t tinFields = 0;
+    for (const std::size_t field : *start.selected) {
+        const char code = start.fields->FieldItemTypeCode(static_cast<int>(field));
+        tinFields += code == 'n' || code == 'N' ? 1 : 0;
+    }
+    firstRecordOfTin_.Clear();
+    firstRecordOfTin_.Reserve(start.records * tinFields);
 }
 
 ValueLocation ExtractReportBuilder::Locate(const ValueEvent& event) const {
@@ -156,13 +227,16 @@ ValueLocation ExtractReportBuilder::Locate(const ValueEvent& event) const {
     return location;
 }
 
+bool ExtractReportBuilder::Watches(char code) const {
+    return std::string_view("cCw#dbyTOohpnN").find(code) != std::string_view::npos;
+}
+
 void ExtractReportBuilder::Value(const ValueEvent& event) {
     if (!event.accepted) {
         AddError(event);
         return;
     }
     CollectNotices(event);
-    if (totalOfField_[event.field] >= 0) NoteAmount(event);
 }
 
 void ExtractReportBuilder::AddError(const ValueEvent& event) {
@@ -184,51 +258,102 @@ void ExtractReportBuilder::AddNotice(const ValueEvent& event, NoticeKind kind,
     recordNotices_.push_back(std::move(notice));
 }
 
-// Every notice kind that applies to one accepted value, in the order of the kinds.
+// Every notice kind that applies to one accepted value, in the order of the kinds, and
+// its part of the totals.
 void ExtractReportBuilder::CollectNotices(const ValueEvent& event) {
-    const char code = event.code;
     const std::string_view value = event.value;
     const std::string_view stored = event.stored;
     const bool dropped = !value.empty() && stored.empty();
-    if ((code == 'd' || code == 'b') && dropped) AddNotice(event, NoticeKind::DateDropped, stored);
-    if (code == 'y' && dropped) AddNotice(event, NoticeKind::YearDropped, stored);
-    if (code == 'c' && value.find('-') != std::string_view::npos) {
-        AddNotice(event, NoticeKind::SignDropped, stored);
+    switch (event.code) {
+        case 'd':
+        case 'b':
+            if (dropped) AddNotice(event, NoticeKind::DateDropped, stored);
+            break;
+        case 'y':
+            if (dropped) AddNotice(event, NoticeKind::YearDropped, stored);
+            break;
+        case 'c':
+            // The rule removes characters only when it removes a "-", "$", "+" or ",".
+            if (value.size() != stored.size() && HoldsMinus(value)) {
+                AddNotice(event, NoticeKind::SignDropped, stored);
+            }
+            NoteAmount(event);
+            break;
+        case 'C':
+            NoteAmount(event);
+            break;
+        case '#':
+            if (!IsPlainDecimal(stored)) AddNotice(event, NoticeKind::AsWritten, stored);
+            break;
+        case 'w':
+            NoteWholeNumber(event);
+            break;
+        case 'T':
+            NoteTinType(event);
+            break;
+        case 'O':
+        case 'o':
+        case 'h':
+        case 'p':
+            if (!IsCodeListed(event.code, stored)) AddNotice(event, NoticeKind::CodeUnlisted, stored);
+            break;
+        case 'n':
+        case 'N':
+            NoteTin(event);
+            break;
+        default:
+            break;
     }
-    const bool decimalCode = code == 'c' || code == 'C' || code == '#';
-    if ((decimalCode && !IsPlainDecimal(stored)) || (code == 'w' && !IsPlainInteger(stored))) {
-        AddNotice(event, NoticeKind::AsWritten, stored);
+}
+
+void ExtractReportBuilder::NoteWholeNumber(const ValueEvent& event) {
+    if (!IsPlainInteger(event.stored)) AddNotice(event, NoticeKind::AsWritten, event.stored);
+    if (totalOfField_[event.field] >= 0) {
+        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.field])] =
+            ParseInteger(event.stored).value_or(0);
     }
-    if (IsTinTypeCode(code)) {
-        if (static_cast<std::int32_t>(event.field) == start_.tinTypeIndex) {
-            tinTypeValue_.emplace();
-            static_cast<ValueLocation&>(*tinTypeValue_) = Locate(event);
-            tinTypeValue_->stored = std::string(stored);
-        }
-        if (!IsKnownTinType(stored)) AddNotice(event, NoticeKind::TinTypeUnknown, stored);
+}
+
+void ExtractReportBuilder::NoteTinType(const ValueEvent& event) {
+    if (static_cast<std::int32_t>(event.field) == start_.tinTypeIndex) {
+        tinTypeValue_.emplace();
+        static_cast<ValueLocation&>(*tinTypeValue_) = Locate(event);
+        tinTypeValue_->stored = std::string(event.stored);
     }
-    if (!IsCodeListed(code, stored)) AddNotice(event, NoticeKind::CodeUnlisted, stored);
-    if (code == 'n' || code == 'N') {
-        if (HasOddSeparator(code, value)) AddNotice(event, NoticeKind::TinSeparator, stored);
-        const std::size_t first = FirstRecordWithTin(event);
-        if (first != 0) AddNotice(event, NoticeKind::DuplicateTin, stored, first);
+    if (!IsKnownTinType(event.stored)) {
+        AddNotice(event, NoticeKind::TinTypeUnknown, event.stored);
     }
+}
+
+void ExtractReportBuilder::NoteTin(const ValueEvent& event) {
+    if (HasOddSeparator(event.code, event.value)) {
+        AddNotice(event, NoticeKind::TinSeparator, event.stored);
+    }
+    const std::size_t first = FirstRecordWithTin(event);
+    if (first != 0) AddNotice(event, NoticeKind::DuplicateTin, event.stored, first);
 }
 
 // The first earlier record whose same field held the same TIN; 0 when none did.
 std::size_t ExtractReportBuilder::FirstRecordWithTin(const ValueEvent& event) {
     if (event.stored.size() != 9 || !IsDigits(event.stored)) return 0;
-    const auto [entry, added] = firstRecordOfTin_.try_emplace(
-        TinKey(event.field, event.stored), static_cast<std::uint32_t>(event.record));
-    return added || entry->second == event.record ? 0 : entry->second;
+    return firstRecordOfTin_.FirstOrAdd(TinKey(event.field, event.stored),
+                                        static_cast<std::uint32_t>(event.record));
 }
 
+// An amount's notice when it is not plain decimal, and its part of the field's total.
 void ExtractReportBuilder::NoteAmount(const ValueEvent& event) {
-    const std::size_t total = static_cast<std::size_t>(totalOfField_[event.field]);
-    const Sum128 amount = event.code == 'w'
-                              ? ParseInteger(event.stored).value_or(0)
-                              : AmountOf(event.stored, context_.settings);
-    recordAmounts_.push_back({total, amount});
+    std::int64_t plainAmount = 0;
+    const bool plain = ReadPlainAmount(event.stored, plainAmount);
+    std::int64_t amount = plainAmount;
+    if (!plain || context_.settings.decimalSeparator != '.') {
+        if (!plain && !IsPlainDecimal(event.stored)) {
+            AddNotice(event, NoticeKind::AsWritten, event.stored);
+        }
+        amount = AmountOf(event.stored, context_.settings);
+    }
+    if (totalOfField_[event.field] >= 0) {
+        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.field])] = amount;
+    }
 }
 
 void ExtractReportBuilder::NoteTinTypeReplaced(const RecordEnd& end) {
@@ -247,14 +372,14 @@ void ExtractReportBuilder::EndRecord(const RecordEnd& end) {
     NoteTinTypeReplaced(end);
     FlushRecordNotices();
     if (end.accepted) {
-        for (const PendingAmount& pending : recordAmounts_) {
-            ReportTotal& total = report_.totals[pending.total];
-            total.sum += pending.amount;
-            total.nonzero += pending.amount != 0 ? 1 : 0;
+        // Every totalled field is selected, so an accepted record set every amount.
+        for (std::size_t i = 0; i < recordAmounts_.size(); ++i) {
+            ReportTotal& total = report_.totals[i];
+            total.sum += recordAmounts_[i];
+            total.nonzero += recordAmounts_[i] != 0 ? 1 : 0;
         }
         if (report_.tinTypes) CountTinType(end.tinTypeAfter);
     }
-    recordAmounts_.clear();
 }
 
 // A record's notices in the order of their lines, one line's in the order of the kinds.

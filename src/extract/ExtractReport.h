@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Ports.h"
@@ -96,12 +95,31 @@ struct ExtractReport {
     std::optional<TinTypeCounts> tinTypes;  // when the form is known and has a TIN-type field
 };
 
+// The first record that held each key (a TIN and its field): open addressing, one
+// probe sequence per look-up, no allocation per key.
+class FirstRecordTable {
+public:
+    void Clear();
+    void Reserve(std::size_t keys);
+    // The record that first held `key`; 0 when none did, and `record` holds it from now on.
+    std::uint32_t FirstOrAdd(std::uint64_t key, std::uint32_t record);
+
+private:
+    std::size_t SlotOf(std::uint64_t stored) const;
+    void Rehash(std::size_t slots);
+
+    std::vector<std::uint64_t> keys_;  // key + 1; 0 marks a free slot
+    std::vector<std::uint32_t> records_;
+    std::size_t size_ = 0;
+};
+
 // Builds the report from a run's record events.
 class ExtractReportBuilder final : public IRecordObserver {
 public:
     explicit ExtractReportBuilder(const ValueContext& context,
                                   std::size_t detailLimit = kReportDetailLimit);
 
+    bool Watches(char code) const override;
     void BeginConversion(const ConversionStart& start) override;
     void Value(const ValueEvent& event) override;
     void EndRecord(const RecordEnd& end) override;
@@ -110,17 +128,15 @@ public:
     ExtractReport Take() { return std::move(report_); }
 
 private:
-    struct PendingAmount {
-        std::size_t total;
-        Sum128 amount;
-    };
-
     ValueLocation Locate(const ValueEvent& event) const;
     void AddError(const ValueEvent& event);
     void CollectNotices(const ValueEvent& event);
     void AddNotice(const ValueEvent& event, NoticeKind kind, std::string_view stored,
                    std::size_t firstRecord = 0);
     void NoteAmount(const ValueEvent& event);
+    void NoteWholeNumber(const ValueEvent& event);
+    void NoteTinType(const ValueEvent& event);
+    void NoteTin(const ValueEvent& event);
     std::size_t FirstRecordWithTin(const ValueEvent& event);
     void NoteTinTypeReplaced(const RecordEnd& end);
     void FlushRecordNotices();
@@ -132,9 +148,9 @@ private:
     ConversionStart start_;
     std::vector<std::string> captions_;
     std::vector<std::int32_t> totalOfField_;  // slot in report_.totals, or -1
-    std::unordered_map<std::uint64_t, std::uint32_t> firstRecordOfTin_;
+    FirstRecordTable firstRecordOfTin_;
     std::vector<ReportNotice> recordNotices_;
-    std::vector<PendingAmount> recordAmounts_;
+    std::vector<std::int64_t> recordAmounts_;  // the record's value of every total
     std::optional<ReportNotice> tinTypeValue_;  // the record's TIN-type value, as stored
 };
 

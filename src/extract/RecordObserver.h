@@ -1,6 +1,7 @@
 #pragma once
 // What a verification run tells an observer while it converts the records: where the
-// data begins, every value with its outcome, and every record's end. The views are
+// data begins, every value with its outcome (accepted values only of the codes it
+// watches), and every record's end. The views are
 // valid only during the call. A run without an observer pays one pointer test per
 // value.
 
@@ -48,6 +49,9 @@ struct RecordEnd {
 class IRecordObserver {
 public:
     virtual ~IRecordObserver() = default;
+    // Whether accepted values of fields of this type code are of interest; asked once
+    // per selected field before the conversion. Rejected values are always reported.
+    virtual bool Watches(char /*code*/) const { return true; }
     virtual void BeginConversion(const ConversionStart& start) = 0;
     virtual void Value(const ValueEvent& event) = 0;
     virtual void EndRecord(const RecordEnd& end) = 0;

@@ -338,7 +338,9 @@ bool VerificationRun::ConvertRecord(const Selection& selection, std::size_t reco
         const std::string_view value = TrimBlanksView(line);
         const ConversionOutcome outcome =
             ConvertValue(code, value, FValueContext, FOutputRecord[field]);
-        if (recordObserver_) NotifyValue(record, q, field, code, line, value, outcome);
+        if (recordObserver_ && (!outcome.accepted || watchedPositions_[q])) {
+            NotifyValue(record, q, field, code, line, value, outcome);
+        }
         if (!outcome.accepted) {
             ReportValueError(selection, record, q, outcome.errorPhrase, line);
             accepted = false;
@@ -362,6 +364,8 @@ void VerificationRun::NotifyConversionStart(const DataSegment& segment,
     start.selected = &selection.fields;
     start.tinTypeIndex = selection.tinTypeIndex;
     start.fields = &FFieldList;
+    watchedPositions_.clear();
+    for (const char code : selection.codes) watchedPositions_.push_back(recordObserver_->Watches(code));
     recordObserver_->BeginConversion(start);
 }
 

@@ -139,6 +139,7 @@ private:
     ValueErrorSink valueErrorSink_;
     std::size_t rejectedValues_ = 0;
     IRecordObserver* recordObserver_ = nullptr;
+    std::vector<char> watchedPositions_;  // per position of a record: the observer watches it
     std::string tinTypeBefore_;
 
     FieldListModel FFieldList;
