@@ -28,8 +28,18 @@ openbox --startup "touch $work/ready" >/dev/null 2>&1 &
 for _ in $(seq 200); do [ -e "$work/ready" ] && break; sleep 0.05; done
 
 # window_named PATTERN: the id of the visible window whose whole title matches, once shown.
+# A search can fail while windows come and go (X_QueryTree on a window just destroyed):
+# it is tried again.
 window_named() {
-  xdotool search --sync --onlyvisible --name "^$1\$" | head -1
+  local id
+  for _ in $(seq 20); do
+    if id=$(xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
 }
 # shoot WINDOW FILE: the window with its frame, once painted.
 shoot() {
@@ -73,8 +83,8 @@ wait "$pid"
 
 # The sample with a rejected amount, a sign that is dropped, an amount passed on as
 # written and an SSN given twice.
-sed -e 's/^\$3,205.75$/(3,205.75)/' -e 's/^\$1,450.00$/-1,450.00/' \
-    -e 's/^\$758.93$/7.5893e2/' -e 's/^900654321$/900-12-3456/' \
+sed -e 's/^\$3,205\.75/(3,205.75)/' -e 's/^\$1,450\.00/-1,450.00/' \
+    -e 's/^\$758\.93/7.5893e2/' -e 's/^900654321/900-12-3456/' \
     examples/W2_EXTRACT.txt > "$payroll/W2_CHECK.txt"
 "$program" &
 pid=$!
@@ -84,6 +94,7 @@ sleep 1
 xdotool type --delay 20 "$payroll/W2_CHECK.txt"
 xdotool key Return
 report=$(window_named "Extract Report")
+sleep 1
 shoot "$report" docs/report-window.png
 xdotool windowactivate --sync "$report" key alt+c
 sleep 0.3

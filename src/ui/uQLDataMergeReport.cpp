@@ -65,6 +65,8 @@ QTableWidget* MakeTable(QWidget* parent, const char* const* headers, int columns
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setStretchLastSection(true);
+    table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     return table;
 }
 
@@ -111,6 +113,7 @@ void TfmReport::CreateControls() {
     auto* filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
     filterLabel->setBuddy(coFilter);
     tvProblems = MakeTable(this, kProblemHeaders, 8);
+    tvProblems->horizontalHeader()->setSortIndicator(kLine, Qt::AscendingOrder);
     tvProblems->setSortingEnabled(true);
     tvTotals = MakeTable(this, kTotalHeaders, 4);
     tvTotals->setMaximumHeight(160);
@@ -210,6 +213,7 @@ void TfmReport::FillProblems() {
         ++row;
     }
     tvProblems->setSortingEnabled(true);
+    tvProblems->resizeColumnsToContents();
     coFilterChange();
 }
 
