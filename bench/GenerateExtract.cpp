@@ -126,7 +126,7 @@ std::string Value(Random& r, char code, const std::string& caption) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr << "usage: ql-bench-generate FORM RECORDS OUTPUT [SEED]\n";
+        std::cerr << "usage: ql-bench-generate FORM RECORDS OUTPUT [SEED [all|first]]\n";
         return 2;
     }
     const std::string form = argv[1];
@@ -137,13 +137,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     Random random(argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 2019);
-    const std::vector<std::string> fields = ql::FormFields(*index);
+    std::vector<std::string> fields = ql::FormFields(*index);
+    // "first": only the form's first field is supplied, so that the import file, which
+    // holds every field, is many times the extract.
+    const bool firstOnly = argc > 5 && std::string(argv[5]) == "first";
+    const std::size_t formFields = fields.size();
+    if (firstOnly) fields.resize(1);
 
     std::ofstream out(argv[3], std::ios::binary);
-    std::string count = std::to_string(fields.size());
+    std::string count = std::to_string(formFields);
     count.insert(0, 3 - count.size(), '0');
-    out << "FORM " << form << "\r\nKEY " << count << std::string(fields.size(), '1')
-        << "\r\n{BEGIN DATA}\r\n";
+    std::string bits(formFields, '0');
+    bits.replace(0, fields.size(), fields.size(), '1');
+    out << "FORM " << form << "\r\nKEY " << count << bits << "\r\n{BEGIN DATA}\r\n";
     std::string block;
     for (long long i = 0; i < records; ++i) {
         for (const std::string& entry : fields) {

@@ -57,7 +57,8 @@ private:
 
 void Verify(VerificationRun& run, const VerifyRequest& request, std::ostream& out) {
     ConsoleFeedback feedback(out);
-    run.Verify(request.extractFile, SystemValueContext(), feedback);
+    run.Verify(request.extractFile, SystemValueContext(), feedback,
+               request.save ? OutputPlan::Save : OutputPlan::Discard);
     if (request.save) {
         run.SaveImportFile(feedback);
     } else {

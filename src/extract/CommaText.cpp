@@ -41,25 +41,34 @@ char* WriteValue(char* out, const std::string& value) {
 
 }  // namespace
 
+std::size_t CommaTextBound(const std::vector<std::string>& values) {
+    std::size_t longest = values.size() + 2;  // the commas, or the two quotes of ""
+    for (const std::string& value : values) longest += 2 * value.size() + 2;
+    return longest;
+}
+
+char* WriteCommaText(char* out, const std::vector<std::string>& values) {
+    if (values.size() == 1 && values.front().empty()) {
+        *out++ = '"';
+        *out++ = '"';
+        return out;
+    }
+    if (values.empty()) return out;
+    out = WriteValue(out, values.front());
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        *out++ = ',';
+        out = WriteValue(out, values[i]);
+    }
+    return out;
+}
+
 // Makes room for the longest possible line once, writes the line in place, then cuts
 // the unused room off.
 void AppendCommaText(std::string& out, const std::vector<std::string>& values) {
-    if (values.size() == 1 && values.front().empty()) {
-        out += "\"\"";
-        return;
-    }
-    if (values.empty()) return;
-    std::size_t longest = values.size() - 1;  // the commas
-    for (const std::string& value : values) longest += 2 * value.size() + 2;
     const std::size_t start = out.size();
-    out.resize(start + longest);
-    char* const begin = out.data() + start;
-    char* cursor = WriteValue(begin, values.front());
-    for (std::size_t i = 1; i < values.size(); ++i) {
-        *cursor++ = ',';
-        cursor = WriteValue(cursor, values[i]);
-    }
-    out.resize(start + static_cast<std::size_t>(cursor - begin));
+    out.resize(start + CommaTextBound(values));
+    char* const end = WriteCommaText(out.data() + start, values);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::string JoinCommaText(const std::vector<std::string>& values) {

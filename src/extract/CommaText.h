@@ -11,4 +11,10 @@ namespace ql {
 std::string JoinCommaText(const std::vector<std::string>& values);
 void AppendCommaText(std::string& out, const std::vector<std::string>& values);
 
+// The most bytes the comma text of `values` can take.
+std::size_t CommaTextBound(const std::vector<std::string>& values);
+// Writes the comma text of `values` at `out`, which has room for CommaTextBound bytes;
+// returns the end of what it wrote.
+char* WriteCommaText(char* out, const std::vector<std::string>& values);
+
 }  // namespace ql

@@ -64,42 +64,14 @@ std::size_t CountLines(std::string_view text) {
     return ends;
 }
 
-ExtractLines::ExtractLines(const ExtractLines& other) : buffer_(other.buffer_) {
-    window_ = std::string_view(buffer_).substr(other.WindowOffset(), other.window_.size());
-}
-
-ExtractLines::ExtractLines(ExtractLines&& other) noexcept {
-    *this = std::move(other);
-}
-
-ExtractLines& ExtractLines::operator=(const ExtractLines& other) {
-    if (this != &other) *this = ExtractLines(other);
-    return *this;
-}
-
-ExtractLines& ExtractLines::operator=(ExtractLines&& other) noexcept {
-    if (this == &other) return *this;
-    const std::size_t offset = other.WindowOffset();
-    const std::size_t size = other.window_.size();
-    buffer_ = std::move(other.buffer_);
-    window_ = std::string_view(buffer_).substr(offset, size);
-    other.Clear();
-    return *this;
-}
-
-std::size_t ExtractLines::WindowOffset() const {
-    if (window_.empty()) return 0;
-    return static_cast<std::size_t>(window_.data() - buffer_.data());
-}
-
 void ExtractLines::Clear() {
-    buffer_ = std::string();
+    content_ = FileContent();
     window_ = std::string_view();
 }
 
-void ExtractLines::Assign(std::string bytes) {
-    buffer_ = std::move(bytes);
-    const std::string_view all(buffer_);
+void ExtractLines::Assign(FileContent content) {
+    content_ = std::move(content);
+    const std::string_view all = content_.View();
     window_ = all.substr(0, FindByte(all, '\0', 0));
 }
 

@@ -10,6 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "FileContent.h"
 
 namespace ql {
 
@@ -78,15 +81,22 @@ private:
 class ExtractLines {
 public:
     ExtractLines() = default;
-    ExtractLines(const ExtractLines& other);
-    ExtractLines(ExtractLines&& other) noexcept;
-    ExtractLines& operator=(const ExtractLines& other);
-    ExtractLines& operator=(ExtractLines&& other) noexcept;
+    ExtractLines(const ExtractLines&) = default;
+    ExtractLines& operator=(const ExtractLines&) = default;
+    // The moved-from lines are empty.
+    ExtractLines(ExtractLines&& other) noexcept
+        : content_(std::move(other.content_)), window_(std::exchange(other.window_, {})) {}
+    ExtractLines& operator=(ExtractLines&& other) noexcept {
+        content_ = std::move(other.content_);
+        window_ = std::exchange(other.window_, {});
+        return *this;
+    }
     ~ExtractLines() = default;
 
     void Clear();
     // Takes the file's bytes; the text ends at the first NUL byte.
-    void Assign(std::string bytes);
+    void Assign(FileContent content);
+    void Assign(std::string bytes) { Assign(FileContent(std::move(bytes))); }
 
     // The text of the current lines (the whole file, or the data segment after
     // RestrictTo).
@@ -102,9 +112,7 @@ public:
     void RestrictTo(std::string_view part);
 
 private:
-    std::size_t WindowOffset() const;
-
-    std::string buffer_;
+    FileContent content_;
     std::string_view window_;
 };
 

@@ -501,7 +501,7 @@ ExtractReport CheckExtract(VerificationRun& run, const std::string& extractFile,
     run.SetRecordObserver(&builder);
     run.SetValueErrorSink([](const ValueError&) {});
     try {
-        run.Verify(extractFile, context, watch);
+        run.Verify(extractFile, context, watch, OutputPlan::Discard);
     } catch (const Failure& failure) {
         run.SetRecordObserver(nullptr);
         run.SetValueErrorSink(nullptr);

@@ -3,10 +3,28 @@
 // console tool implement these; tests and fuzzers use in-memory fakes.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "FileContent.h"
+
 namespace ql {
+
+// A new file written piece by piece under a temporary name beside its final one. Only
+// Commit puts it in place; dropped without Commit it leaves nothing behind, so nobody
+// ever sees it half written.
+class IPendingFile {
+public:
+    virtual ~IPendingFile() = default;
+    // False when the system refused the bytes (a full disk, a size limit): the content is
+    // then incomplete and Commit fails.
+    virtual bool Write(std::string_view bytes) = 0;
+    // Replaces the file at the final name with the content, as IFileSystem::ReplaceFile
+    // does, with its failures: "Cannot create file ..." for a final name that cannot be
+    // replaced, "Stream write error" for a content that could not be written.
+    virtual void Commit() = 0;
+};
 
 // Files. Failures are thrown as ql::Failure with the user's message.
 class IFileSystem {
@@ -14,6 +32,10 @@ public:
     virtual ~IFileSystem() = default;
     // Whole content. Failure: "Cannot open file \"<full path>\". <reason>".
     virtual std::string ReadWholeFile(const std::string& path) = 0;
+    // The same, mapped rather than copied where the system allows it.
+    virtual FileContent ReadFile(const std::string& path) {
+        return FileContent(ReadWholeFile(path));
+    }
     // True for an existing file that is not a folder.
     virtual bool IsExistingFile(const std::string& path) = 0;
     // Creates or replaces the file with exactly `bytes`; on failure the earlier file
@@ -27,6 +49,13 @@ public:
     virtual void ReplaceFileLike(const std::string& path, std::string_view bytes,
                                  const std::string& /*model*/) {
         ReplaceFile(path, bytes);
+    }
+    // A pending file that will replace `path` (access rights as for ReplaceFileLike with
+    // `model`); nothing where none can be made, and the caller then keeps the content
+    // itself and saves it with ReplaceFileLike, which reports why.
+    virtual std::unique_ptr<IPendingFile> BeginFile(const std::string& /*path*/,
+                                                    const std::string& /*model*/) {
+        return nullptr;
     }
 };
 

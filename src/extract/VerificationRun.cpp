@@ -1,12 +1,15 @@
 #include "extract/VerificationRun.h"
 
+#include <algorithm>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "catalogue/uSchema.h"
 #include "extract/CommaText.h"
 #include "extract/Failure.h"
 #include "extract/ImportFile.h"
+#include "extract/ParallelConversion.h"
 #include "values/StringHelpers.h"
 
 namespace ql {
@@ -17,6 +20,8 @@ constexpr std::string_view kBeginDataMarker = "{BEGIN DATA}";
 constexpr std::string_view kEndDataMarker = "{END DATA}";
 // Records converted between two progress reports.
 constexpr std::size_t kProgressInterval = 4096;
+// Data lines a chunk of records holds, near enough, when converted on several threads.
+constexpr std::size_t kChunkLines = 1 << 18;
 
 char AsciiUpper(char ch) {
     return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
@@ -66,10 +71,68 @@ IVerificationFeedback& QuietFeedback() {
 
 }  // namespace
 
+void OutputLines::Clear() {
+    bytes_.clear();
+    used_ = 0;
+    count_ = 0;
+    keeping_ = Keeping::InMemory;
+    file_.reset();
+    writeFailed_ = false;
+}
+
+void OutputLines::StreamTo(std::unique_ptr<IPendingFile> file) {
+    file_ = std::move(file);
+    keeping_ = file_ ? Keeping::Streamed : Keeping::InMemory;
+    if (file_) Room(kStreamBufferBytes + kStreamBufferBytes / 4);
+}
+
+void OutputLines::AppendLines(std::string_view lines, std::size_t count) {
+    count_ += count;
+    if (keeping_ == Keeping::CountOnly) return;
+    Room(lines.size());
+    std::copy(lines.begin(), lines.end(), bytes_.data() + used_);
+    used_ += lines.size();
+    if (keeping_ == Keeping::Streamed && used_ >= kStreamBufferBytes) Flush();
+}
+
+void OutputLines::CountOnly() {
+    file_.reset();
+    keeping_ = Keeping::CountOnly;
+}
+
 void OutputLines::AppendRecord(const std::vector<std::string>& record) {
-    AppendCommaText(bytes_, record);
-    bytes_ += "\r\n";
     ++count_;
+    if (keeping_ == Keeping::CountOnly) return;
+    Room(CommaTextBound(record) + 2);
+    char* end = WriteCommaText(bytes_.data() + used_, record);
+    *end++ = '\r';
+    *end++ = '\n';
+    used_ = static_cast<std::size_t>(end - bytes_.data());
+    if (keeping_ == Keeping::Streamed && used_ >= kStreamBufferBytes) Flush();
+}
+
+// A write the system refused is remembered and reported when the file is saved, as
+// when the whole content was written at once; the lines after it are only counted.
+void OutputLines::Flush() {
+    if (file_ && !writeFailed_ && used_ > 0) writeFailed_ = !file_->Write(Bytes());
+    if (writeFailed_) file_.reset();
+    used_ = 0;
+}
+
+void OutputLines::Discard() {
+    if (keeping_ != Keeping::Streamed) return;
+    file_.reset();
+    bytes_ = std::string();
+    used_ = 0;
+    if (keeping_ == Keeping::Streamed) keeping_ = Keeping::CountOnly;
+}
+
+void OutputLines::CommitFile() {
+    Flush();
+    if (writeFailed_) throw Failure("Stream write error");
+    if (!file_) throw Failure("Stream write error");
+    const std::unique_ptr<IPendingFile> file = std::move(file_);
+    file->Commit();
 }
 
 std::string ValueErrorPosition(const ValueError& error) {
@@ -107,12 +170,7 @@ struct VerificationRun::DataSegment {
 
 // The fields that the KEY bits select, with what the conversion needs of every field
 // fetched once.
-struct VerificationRun::Selection {
-    std::vector<std::size_t> fields;         // catalogue indices, ascending
-    std::vector<char> codes;                 // type code of each selected field
-    std::vector<std::string_view> defaults;  // default of every field of the form
-    std::int32_t tinTypeIndex = -1;
-};
+struct VerificationRun::Selection : RecordPlan {};
 
 VerificationRun::VerificationRun(IFileSystem& files, ITextDirectoryStore& store)
     : files_(files), store_(store), feedback_(&QuietFeedback()) {}
@@ -147,8 +205,9 @@ private:
 }  // namespace
 
 void VerificationRun::Verify(const std::string& extractFile, const ValueContext& context,
-                             IVerificationFeedback& feedback) {
+                             IVerificationFeedback& feedback, OutputPlan plan) {
     const FeedbackScope scope(feedback_, feedback);
+    outputPlan_ = plan;
     FValueContext = context;
     SetExtractFile(extractFile);
     feedback.EnterStep(IVerificationFeedback::Step::Reading);
@@ -168,7 +227,7 @@ void VerificationRun::Reject(std::string_view reason) const {
 
 void VerificationRun::LoadExtractFile() {
     FExtractLines.Clear();
-    FExtractLines.Assign(files_.ReadWholeFile(FExtractFile));
+    FExtractLines.Assign(files_.ReadFile(FExtractFile));
 }
 
 void VerificationRun::CheckFormSegment() {
@@ -286,23 +345,46 @@ void VerificationRun::ResetOutputRecord() {
     }
 }
 
-// Reserves room for the whole import file up front, so that the buffer is not moved
-// while it grows: every data line with its line end replaced by a comma and room for
-// quotes or a longer normalised form, plus the unselected fields' defaults. Pages of the
-// reserve that are never written cost no memory.
-void VerificationRun::ReserveOutput(const Selection& selection, std::size_t records) {
-    std::size_t perRecord = selection.defaults.size() + 2;
-    for (const std::string_view value : selection.defaults) perRecord += value.size();
-    const std::size_t dataBytes = FExtractLines.Text().size();
-    const std::size_t values = records * selection.fields.size();
-    FOutputLines.Reserve(dataBytes + dataBytes / 4 + values * 2 +
-                                        records * perRecord);
+// Where the lines go: into the pending import file when the run is to be saved and one
+// can be made, else into memory; only counted when nothing will be saved.
+void VerificationRun::PrepareOutput() {
+    switch (outputPlan_) {
+        case OutputPlan::Discard:
+            FOutputLines.CountOnly();
+            return;
+        case OutputPlan::Save:
+            FOutputLines.StreamTo(
+                files_.BeginFile(ImportTargetFor(FExtractFile).fullName, FExtractFile));
+            break;
+        case OutputPlan::InMemory:
+            break;
+    }
 }
 
 void VerificationRun::ConvertRecords(const Selection& selection, std::size_t records) {
     feedback_->EnterStep(IVerificationFeedback::Step::Converting);
-    ReserveOutput(selection, records);
+    PrepareOutput();
+    try {
+        ConvertAll(selection, records);
+    } catch (...) {
+        FOutputLines.Discard();
+        throw;
+    }
+}
+
+void VerificationRun::ConvertAll(const Selection& selection, std::size_t records) {
     rejectedValues_ = 0;
+    const unsigned threads =
+        conversionThreads_ != 0 ? conversionThreads_ : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t chunkRecords =
+        chunkRecords_ != 0 ? chunkRecords_
+                           : std::clamp<std::size_t>(kChunkLines / selection.fields.size(), 64, 8192);
+    // Every rejected value in turn to a sink, every value to an observer: one after the
+    // other, in order.
+    if (threads > 1 && !valueErrorSink_ && !recordObserver_ && records >= 2 * chunkRecords) {
+        ConvertOnThreads(selection, records, threads, chunkRecords);
+        return;
+    }
     LineCursor lines = FExtractLines.Lines();
     for (std::size_t p = 0; p < records; ++p) {
         if (p % kProgressInterval == 0 && !feedback_->ReportProgress(p, records)) {
@@ -405,6 +487,36 @@ void VerificationRun::NotifyRecordEnd(std::size_t record, bool accepted, bool wr
     recordObserver_->EndRecord(end);
 }
 
+// The records in chunks on a pool of threads; the outcome is that of the loop above: the
+// same lines, the first rejected value in extract order, the record it was found in.
+void VerificationRun::ConvertOnThreads(const Selection& selection, std::size_t records,
+                                       unsigned threads, std::size_t chunkRecords) {
+    ParallelConversion work;
+    work.plan = &selection;
+    work.context = &FValueContext;
+    work.data = FExtractLines.Text();
+    work.records = records;
+    work.chunkRecords = chunkRecords;
+    work.threads = threads;
+    work.buildLines = FOutputLines.HowKept() != OutputLines::Keeping::CountOnly;
+    work.consume = [this](std::string_view lines, std::size_t count) {
+        FOutputLines.AppendLines(lines, count);
+    };
+    work.progress = [this, records](std::size_t done) {
+        return feedback_->ReportProgress(done, records);
+    };
+    ParallelOutcome outcome = ConvertInParallel(work);
+    if (outcome.stopped) throw SilentAbort();
+    FOutputRecord = std::move(outcome.lastRecord);
+    SetTinTypeFieldIndex(selection.tinTypeIndex);
+    if (outcome.rejected) {
+        const RejectedValue& rejected = *outcome.rejected;
+        ReportValueError(selection, rejected.record, rejected.position, rejected.phrase,
+                         rejected.line);
+    }
+    if (!feedback_->ReportProgress(records, records)) throw SilentAbort();
+}
+
 void VerificationRun::ReportValueError(const Selection& selection, std::size_t record,
                                         std::size_t position, std::string_view phrase,
                                         std::string_view line) {
@@ -423,7 +535,11 @@ void VerificationRun::SaveImportFile(IVerificationFeedback& feedback) {
     feedback.EnterStep(IVerificationFeedback::Step::Saving);
     const ImportTarget target = ImportTargetFor(FExtractFile);
     // The import file holds the extract's data: it is no more readable than the extract.
-    files_.ReplaceFileLike(target.fullName, FOutputLines.Bytes(), FExtractFile);
+    if (FOutputLines.HowKept() == OutputLines::Keeping::InMemory) {
+        files_.ReplaceFileLike(target.fullName, FOutputLines.Bytes(), FExtractFile);
+    } else {
+        FOutputLines.CommitFile();
+    }
     store_.SetTextDirectory(target.folder);
     feedback.ShowImportInstructions(std::string(kImportInstructionsCaption),
                                      BuildImportInstructions(target, FFormName));

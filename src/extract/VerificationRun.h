@@ -3,6 +3,7 @@
 // run, and the order of its steps (load, FORM, KEY, data, save), written once here.
 // The window and the console tool each drive one; neither changes its state directly.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,23 +19,58 @@
 
 namespace ql {
 
-// The import file's content: one comma-text line per recipient record, each
-// followed by CR LF, held in one buffer.
+// The import file's content: one comma-text line per recipient record, each followed by
+// CR LF. The lines go, as they are made, through a bounded buffer into a pending file that
+// becomes the import file when it is saved; where no pending file could be made they are
+// kept in memory; a run that saves nothing only counts them.
 class OutputLines {
 public:
-    void Clear() {
-        bytes_.clear();
-        count_ = 0;
-    }
-    void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+    // What is buffered before it is written to the pending file.
+    static constexpr std::size_t kStreamBufferBytes = std::size_t{4} << 20;
+
+    enum class Keeping { InMemory, Streamed, CountOnly };
+
+    // Empties the lines and drops a pending file; the next lines are kept in memory.
+    void Clear();
+    // Lines from now on go into `file` (in memory when it is null).
+    void StreamTo(std::unique_ptr<IPendingFile> file);
+    // Lines from now on are counted and dropped.
+    void CountOnly();
     // Appends the comma text of one output record and its line end.
     void AppendRecord(const std::vector<std::string>& record);
+    // Appends `count` lines already in comma text, each ended by CR LF.
+    void AppendLines(std::string_view lines, std::size_t count);
+    // Drops a pending file and what is buffered for it; the count stays.
+    void Discard();
+    // Writes what is buffered into the pending file and puts it in place.
+    void CommitFile();
+
     std::size_t Count() const { return count_; }
-    const std::string& Bytes() const { return bytes_; }
+    Keeping HowKept() const { return keeping_; }
+    // The lines kept in memory (InMemory only).
+    std::string_view Bytes() const { return {bytes_.data(), used_}; }
 
 private:
-    std::string bytes_;
+    void Flush();
+    // Makes sure `bytes` more fit after the used part; the buffer grows, and is zeroed,
+    // only when they do not, so a reused buffer costs nothing per line.
+    void Room(std::size_t bytes) {
+        if (bytes_.size() - used_ < bytes) bytes_.resize(std::max(bytes_.size() * 2, used_ + bytes));
+    }
+
+    std::string bytes_;  // the first used_ bytes hold the lines
+    std::size_t used_ = 0;
     std::size_t count_ = 0;
+    Keeping keeping_ = Keeping::InMemory;
+    std::unique_ptr<IPendingFile> file_;
+    bool writeFailed_ = false;
+};
+
+// How a run keeps its output lines.
+enum class OutputPlan {
+    Save,      // into a pending import file (in memory where none can be made)
+    InMemory,  // in memory
+    Discard,   // only counted: nothing will be saved
 };
 
 // A value that the rule of its field's type code rejected.
@@ -79,11 +115,20 @@ public:
     // for none. The observer must outlive the runs it watches.
     void SetRecordObserver(IRecordObserver* observer) { recordObserver_ = observer; }
 
+    // Threads that convert the records (0: one per core) and records per chunk (0: by
+    // the number of fields); one thread converts them one after the other.
+    void SetConversionThreads(unsigned threads, std::size_t chunkRecords = 0) {
+        conversionThreads_ = threads;
+        chunkRecords_ = chunkRecords;
+    }
+
     // Loads the extract and runs the three checks and the conversion, with the value
     // context given: settings that change during the run apply from the next one.
     // Failures are thrown with their messages; SilentAbort when the feedback stopped it.
     void Verify(const std::string& extractFile, const ValueContext& context,
-                IVerificationFeedback& feedback);
+                IVerificationFeedback& feedback, OutputPlan plan = OutputPlan::Save);
+    // Drops the output's pending import file, as when the user chose not to save.
+    void DiscardPendingOutput() { FOutputLines.Discard(); }
     // Writes the import file, records its folder and shows the instructions.
     void SaveImportFile(IVerificationFeedback& feedback);
 
@@ -120,8 +165,11 @@ private:
     [[noreturn]] void Reject(std::string_view reason) const;
     DataSegment FindDataSegment() const;
     Selection SelectedFields() const;
-    void ReserveOutput(const Selection& selection, std::size_t records);
+    void PrepareOutput();
     void ConvertRecords(const Selection& selection, std::size_t records);
+    void ConvertAll(const Selection& selection, std::size_t records);
+    void ConvertOnThreads(const Selection& selection, std::size_t records, unsigned threads,
+                          std::size_t chunkRecords);
     bool ConvertRecord(const Selection& selection, std::size_t record, LineCursor& lines);
     void NotifyConversionStart(const DataSegment& segment, const Selection& selection,
                                std::size_t records);
@@ -136,11 +184,14 @@ private:
     IFileSystem& files_;
     ITextDirectoryStore& store_;
     IVerificationFeedback* feedback_;
+    OutputPlan outputPlan_ = OutputPlan::InMemory;
     ValueErrorSink valueErrorSink_;
     std::size_t rejectedValues_ = 0;
     IRecordObserver* recordObserver_ = nullptr;
     std::vector<char> watchedPositions_;  // per position of a record: the observer watches it
     std::string tinTypeBefore_;
+    unsigned conversionThreads_ = 0;
+    std::size_t chunkRecords_ = 0;
 
     FieldListModel FFieldList;
     ValueContext FValueContext;

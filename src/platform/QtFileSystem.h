@@ -9,6 +9,11 @@ namespace ql {
 class QtFileSystem : public IFileSystem {
 public:
     std::string ReadWholeFile(const std::string& path) override;
+#ifndef _WIN32
+    FileContent ReadFile(const std::string& path) override;
+    std::unique_ptr<IPendingFile> BeginFile(const std::string& path,
+                                            const std::string& model) override;
+#endif
     bool IsExistingFile(const std::string& path) override;
     void ReplaceFile(const std::string& path, std::string_view bytes) override;
     void ReplaceFileLike(const std::string& path, std::string_view bytes,

@@ -1,6 +1,7 @@
 #include "platform/QtFileSystem.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -28,8 +30,10 @@ public:
     ~Descriptor() {
         if (fd_ >= 0) close(fd_);
     }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
     int get() const { return fd_; }
     // Closes now; false when the system reports a failure (a delayed write error).
     bool Close() {
@@ -132,11 +136,13 @@ std::string FullPath(const std::string& path) {
     return CleanAbsolutePath(CurrentFolder() + "/" + path);
 }
 
-std::string QtFileSystem::ReadWholeFile(const std::string& path) {
-    struct stat info {};
+namespace {
+
+// Opens an extract for reading: only regular files, since a pipe or device would block or
+// have no size.
+Descriptor OpenRegularFile(const std::string& path, struct stat& info) {
     if (stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) CannotOpen(path, SystemReason(EISDIR));
-        // A pipe or device would block or have no size: only regular files are read.
         if (!S_ISREG(info.st_mode)) CannotOpen(path, "Not a regular file");
     }
     // Not blocking: should the name have become a pipe meanwhile, open does not wait.
@@ -144,11 +150,14 @@ std::string QtFileSystem::ReadWholeFile(const std::string& path) {
     if (file.get() < 0) CannotOpen(path, SystemReason(errno));
     if (fstat(file.get(), &info) != 0) CannotOpen(path, SystemReason(errno));
     if (!S_ISREG(info.st_mode)) CannotOpen(path, "Not a regular file");
+    return file;
+}
 
+std::string ReadAll(const std::string& path, const Descriptor& file, std::size_t size) {
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    bytes.reserve(size);
     PreferLargePages(bytes.data(), bytes.capacity());
-    bytes.resize(static_cast<std::size_t>(info.st_size));
+    bytes.resize(size);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t got = read(file.get(), bytes.data() + done, bytes.size() - done);
@@ -161,6 +170,28 @@ std::string QtFileSystem::ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
+}  // namespace
+
+std::string QtFileSystem::ReadWholeFile(const std::string& path) {
+    struct stat info {};
+    const Descriptor file = OpenRegularFile(path, info);
+    return ReadAll(path, file, static_cast<std::size_t>(info.st_size));
+}
+
+// The file's pages are mapped read-only instead of copied into fresh memory; where the
+// system cannot map it, it is read as a whole.
+FileContent QtFileSystem::ReadFile(const std::string& path) {
+    struct stat info {};
+    const Descriptor file = OpenRegularFile(path, info);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size == 0) return FileContent(std::string());
+    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
+    if (mapped == MAP_FAILED) return FileContent(ReadAll(path, file, size));
+    madvise(mapped, size, MADV_SEQUENTIAL);
+    return FileContent(std::string_view(static_cast<const char*>(mapped), size),
+                       [mapped, size] { munmap(mapped, size); });
+}
+
 bool QtFileSystem::IsExistingFile(const std::string& path) {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
@@ -168,33 +199,83 @@ bool QtFileSystem::IsExistingFile(const std::string& path) {
 
 namespace {
 
-// The new content goes to a temporary file beside the target that replaces it only once
-// it is complete, so a failure never leaves a partial or truncated file behind. Only
-// regular files are replaced: a device or pipe of that name is never swapped for a file.
+// A name that replaces nothing but a regular file the process may write: a device or pipe
+// of that name is never swapped for a file.
+void CheckReplaceable(const std::string& path, const std::string& target) {
+    struct stat existing {};
+    if (stat(target.c_str(), &existing) != 0) return;
+    if (S_ISDIR(existing.st_mode)) CannotCreate(path, SystemReason(EISDIR));
+    if (!S_ISREG(existing.st_mode)) CannotCreate(path, "Not a regular file");
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+        CannotCreate(path, SystemReason(errno));
+    }
+}
+
+// New content under a temporary name beside the target (the file a link points to), put
+// in place by a rename only once it is complete and synced, so that a failure never
+// leaves a partial or truncated file behind. Dropped without Commit, it is removed.
+class PendingFile : public IPendingFile {
+public:
+    // Nothing, with errno set, when the temporary file cannot be created.
+    static std::unique_ptr<PendingFile> Create(const std::string& path, const std::string* model) {
+        std::string target = LinkTarget(path);
+        std::string temporary = TemporaryNameFor(target);
+        const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        return std::unique_ptr<PendingFile>(
+            new PendingFile(path, std::move(target), std::move(temporary), fd, model));
+    }
+    ~PendingFile() override {
+        if (!committed_) unlink(temporary_.c_str());
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    bool Write(std::string_view bytes) override {
+        failed_ = failed_ || !WriteAll(file_.get(), bytes);
+        return !failed_;
+    }
+
+    void Commit() override {
+        CheckReplaceable(path_, target_);
+        if (failed_) throw Failure("Stream write error");
+        struct stat existing {};
+        const bool exists = stat(target_.c_str(), &existing) == 0;
+        fchmod(file_.get(), NewFileMode(exists ? &existing : nullptr, hasModel_ ? &model_ : nullptr));
+        fsync(file_.get());  // best effort, as for any save; some file systems cannot
+        if (!file_.Close() || rename(temporary_.c_str(), target_.c_str()) != 0) {
+            throw Failure("Stream write error");
+        }
+        committed_ = true;
+    }
+
+private:
+    PendingFile(std::string path, std::string target, std::string temporary, int fd,
+                const std::string* model)
+        : path_(std::move(path)),
+          target_(std::move(target)),
+          temporary_(std::move(temporary)),
+          file_(fd),
+          model_(model != nullptr ? *model : std::string()),
+          hasModel_(model != nullptr) {}
+
+    std::string path_;
+    std::string target_;
+    std::string temporary_;
+    Descriptor file_;
+    std::string model_;
+    bool hasModel_;
+    bool committed_ = false;
+    bool failed_ = false;
+};
+
 void ReplaceRegularFile(const std::string& path, std::string_view bytes,
                         const std::string* model) {
-    const std::string target = LinkTarget(path);
-    struct stat existing {};
-    const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) CannotCreate(path, SystemReason(EISDIR));
-    if (exists && !S_ISREG(existing.st_mode)) CannotCreate(path, "Not a regular file");
-    if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-        CannotCreate(path, SystemReason(errno));
-
-    std::string temporary = TemporaryNameFor(target);
-    Descriptor file(mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.get() < 0) CannotCreate(path, SystemReason(errno));
-    const auto discard = [&temporary] { unlink(temporary.c_str()); };
-    fchmod(file.get(), NewFileMode(exists ? &existing : nullptr, model));
-    if (!WriteAll(file.get(), bytes)) {
-        discard();
-        throw Failure("Stream write error");
-    }
-    fsync(file.get());  // best effort, as for any save; some file systems cannot
-    if (!file.Close() || rename(temporary.c_str(), target.c_str()) != 0) {
-        discard();
-        throw Failure("Stream write error");
-    }
+    CheckReplaceable(path, LinkTarget(path));
+    const std::unique_ptr<PendingFile> file = PendingFile::Create(path, model);
+    if (!file) CannotCreate(path, SystemReason(errno));
+    if (!file->Write(bytes)) throw Failure("Stream write error");
+    file->Commit();
 }
 
 }  // namespace
@@ -206,6 +287,11 @@ void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) 
 void QtFileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes,
                                    const std::string& model) {
     ReplaceRegularFile(path, bytes, &model);
+}
+
+std::unique_ptr<IPendingFile> QtFileSystem::BeginFile(const std::string& path,
+                                                      const std::string& model) {
+    return PendingFile::Create(path, &model);
 }
 
 }  // namespace ql

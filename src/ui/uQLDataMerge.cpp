@@ -445,7 +445,11 @@ void TForm1::bVerifyClick() {
     const MessageAnswer answer =
         FDialogs.MessageBox(MessageParent(), std::string(kSummaryCaption), summary,
                             MessageButtons::YesNo, MessageIcon::Question);
-    if (answer == MessageAnswer::Yes) SaveImportFile();
+    if (answer == MessageAnswer::Yes) {
+        SaveImportFile();
+    } else {
+        FRun.DiscardPendingOutput();
+    }
 }
 
 // Checks an extract without saving anything and shows its report: every problem at

@@ -303,11 +303,11 @@ TEST_F(ExtractReportTest, ObservedRunWritesTheSameImportFile) {
         const std::size_t rejected = accepted.find("abc");
         if (rejected != std::string::npos) accepted.replace(rejected, 3, "1");
         files.files[kSpec] = accepted;
-        run.Verify(kSpec, ValueContext{}, feedback);
-        const std::string plain = run.Output().Bytes();
+        run.Verify(kSpec, ValueContext{}, feedback, OutputPlan::InMemory);
+        const std::string plain(run.Output().Bytes());
         ExtractReportBuilder builder{ValueContext{}};
         run.SetRecordObserver(&builder);
-        run.Verify(kSpec, ValueContext{}, feedback);
+        run.Verify(kSpec, ValueContext{}, feedback, OutputPlan::InMemory);
         run.SetRecordObserver(nullptr);
         EXPECT_EQ(run.Output().Bytes(), plain);
         EXPECT_EQ(builder.Take().records, run.Output().Count());

@@ -2,6 +2,7 @@
 // In-memory stand-ins for the files, the TextDirectory store and the run feedback.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@ public:
     // When set, ReplaceFile fails with this message and leaves the files alone.
     std::optional<std::string> writeFailure;
     int writes = 0;
+    // With pending files, lines are streamed into them; the names of those not yet
+    // committed are in `pending`.
+    bool pendingFiles = false;
+    std::map<std::string, std::string> pending;
+    std::size_t pendingWrites = 0;
+
+    std::unique_ptr<IPendingFile> BeginFile(const std::string& path, const std::string&) override;
 
     std::string ReadWholeFile(const std::string& path) override {
         const auto found = files.find(path);
@@ -32,6 +40,35 @@ public:
         files[path] = std::string(bytes);
     }
 };
+
+class MemoryPendingFile : public IPendingFile {
+public:
+    MemoryPendingFile(MemoryFileSystem& owner, std::string path)
+        : owner_(owner), path_(std::move(path)) {
+        owner_.pending[path_];
+    }
+    ~MemoryPendingFile() override { owner_.pending.erase(path_); }
+    bool Write(std::string_view bytes) override {
+        ++owner_.pendingWrites;
+        owner_.pending[path_] += bytes;
+        return true;
+    }
+    void Commit() override {
+        ++owner_.writes;
+        if (owner_.writeFailure) throw Failure(*owner_.writeFailure);
+        owner_.files[path_] = owner_.pending[path_];
+    }
+
+private:
+    MemoryFileSystem& owner_;
+    std::string path_;
+};
+
+inline std::unique_ptr<IPendingFile> MemoryFileSystem::BeginFile(const std::string& path,
+                                                                 const std::string&) {
+    if (!pendingFiles) return nullptr;
+    return std::make_unique<MemoryPendingFile>(*this, path);
+}
 
 class MemoryStore : public ITextDirectoryStore {
 public:

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 
@@ -66,7 +69,7 @@ protected:
         return std::nullopt;
     }
 
-    std::string Output() const { return verifier.Output().Bytes(); }
+    std::string Output() const { return std::string(verifier.Output().Bytes()); }
 };
 
 // --- Acceptance rules -----------------------------------------------------------------
@@ -444,6 +447,121 @@ TEST_F(Verifier, SinkWithoutErrorsConvertsNormally) {
     ASSERT_EQ(Verify(Example1098E()), std::nullopt);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(Output(), kExampleImportLines);
+}
+
+// --- Streaming into the pending import file ------------------------------------------------
+
+// The same import file whether the lines were kept in memory or streamed through the
+// pending file, whatever the size; the pending file is gone once the run has ended.
+TEST_F(Verifier, StreamedImportFileEqualsTheOneKeptInMemory) {
+    const std::string spec = "/data/in/BIG.txt";
+    for (const std::size_t records : {0u, 2u, 300000u}) {
+        files.files[spec] = ManyRecords(records, 0);
+        files.pendingFiles = false;
+        ASSERT_NO_THROW(verifier.Verify(spec, ValueContext{}, feedback));
+        const std::string inMemory(verifier.Output().Bytes());
+        ASSERT_EQ(verifier.Output().Count(), records);
+
+        files.pendingFiles = true;
+        files.pendingWrites = 0;
+        ASSERT_NO_THROW(verifier.Verify(spec, ValueContext{}, feedback));
+        EXPECT_EQ(verifier.Output().HowKept(), OutputLines::Keeping::Streamed);
+        EXPECT_EQ(verifier.Output().Count(), records);
+        EXPECT_TRUE(verifier.Output().Bytes().size() <= OutputLines::kStreamBufferBytes * 2);
+        verifier.SaveImportFile(feedback);
+        EXPECT_EQ(files.files.at("/data/in/2019DM_BIG.txt"), inMemory) << records;
+        EXPECT_TRUE(files.pending.empty());
+        if (records == 300000u) {
+            EXPECT_GT(files.pendingWrites, 1u);  // written as it was made
+        }
+    }
+}
+
+TEST_F(Verifier, PendingImportFileIsDroppedOnFailureCancelAndDiscard) {
+    files.pendingFiles = true;
+    files.files[kSpec] = ManyRecords(10, 4);
+    EXPECT_THROW(verifier.Verify(kSpec, ValueContext{}, feedback), Failure);
+    EXPECT_TRUE(files.pending.empty());
+
+    feedback.stopAt = 0;
+    files.files[kSpec] = ManyRecords(10);
+    EXPECT_THROW(verifier.Verify(kSpec, ValueContext{}, feedback), SilentAbort);
+    EXPECT_TRUE(files.pending.empty());
+
+    feedback.stopAt.reset();
+    ASSERT_NO_THROW(verifier.Verify(kSpec, ValueContext{}, feedback));
+    EXPECT_EQ(files.pending.size(), 1u);
+    verifier.DiscardPendingOutput();
+    EXPECT_TRUE(files.pending.empty());
+    EXPECT_EQ(verifier.Output().Count(), 10u);  // the summary still counts the records
+    EXPECT_EQ(files.files.count("/data/in/2019DM_EXTRACT.txt"), 0u);
+}
+
+TEST_F(Verifier, ARunThatSavesNothingKeepsNothing) {
+    files.pendingFiles = true;
+    files.files[kSpec] = ManyRecords(5000);
+    ASSERT_NO_THROW(verifier.Verify(kSpec, ValueContext{}, feedback, OutputPlan::Discard));
+    EXPECT_EQ(verifier.Output().Count(), 5000u);
+    EXPECT_TRUE(verifier.Output().Bytes().empty());
+    EXPECT_TRUE(files.pending.empty());
+    EXPECT_EQ(files.pendingWrites, 0u);
+}
+
+// --- Conversion on several threads --------------------------------------------------------
+
+// What a run leaves that a user or the import file can see.
+struct RunResult {
+    std::optional<std::string> failure;
+    std::string output;
+    std::size_t count = 0;
+    std::vector<std::string> record;
+    bool operator==(const RunResult&) const = default;
+};
+
+RunResult RunWith(VerificationRun& run, MemoryFileSystem& files, const std::string& content,
+                  unsigned threads, std::size_t chunkRecords) {
+    files.files[kSpec] = content;
+    run.SetConversionThreads(threads, chunkRecords);
+    RunResult result;
+    RecordingFeedback feedback;
+    try {
+        run.Verify(kSpec, ValueContext{}, feedback, OutputPlan::InMemory);
+    } catch (const Failure& failure) {
+        result.failure = failure.what();
+    }
+    result.output = std::string(run.Output().Bytes());
+    result.count = run.Output().Count();
+    result.record = run.OutputRecord();
+    return result;
+}
+
+// The same import file, count and first rejected value in extract order as one thread
+// converting record after record, however the records are cut into chunks: the fixtures
+// of every form the seeds hold, and large extracts with errors early, late and often.
+TEST_F(Verifier, ConversionOnThreadsEqualsOneAfterTheOther) {
+    std::vector<std::string> extracts = {ManyRecords(50000), ManyRecords(50000, 49999),
+                                         ManyRecords(50000, 7), ManyRecords(50000, 3000)};
+    const std::filesystem::path seeds = std::filesystem::path(QL_SOURCE_DIR) / "fuzz/corpus/extract";
+    for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        extracts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (const std::string& extract : extracts) {
+        const RunResult alone = RunWith(verifier, files, extract, 1, 0);
+        for (const auto& [threads, chunk] : {std::pair{2u, 1u}, {3u, 7u}, {2u, 1000u}}) {
+            EXPECT_EQ(RunWith(verifier, files, extract, threads, chunk), alone)
+                << threads << " threads, chunks of " << chunk << ": " << extract.substr(0, 40);
+        }
+    }
+}
+
+TEST_F(Verifier, ConversionOnThreadsReportsProgressAndStopsWhenAsked) {
+    verifier.SetConversionThreads(2, 1000);
+    feedback.stopAt = 3000;
+    files.files[kSpec] = ManyRecords(10000);
+    EXPECT_THROW(verifier.Verify(kSpec, ValueContext{}, feedback), SilentAbort);
+    EXPECT_EQ(feedback.progress, (std::vector<std::size_t>{0, 1000, 2000, 3000}));
+    EXPECT_EQ(verifier.Output().Count(), 3000u);
 }
 
 // --- Saving -----------------------------------------------------------------------------

@@ -150,6 +150,29 @@ TEST_F(ConsoleFaults, FileSizeLimitKeepsTheEarlierImportFileByteForByte) {
     EXPECT_GT(ReadBytes(bigImport).size(), 4096u);
 }
 
+// The import file is written while the records are converted: a limit reached long
+// before the end still leaves the earlier file as it was and nothing else behind.
+TEST_F(ConsoleFaults, FileSizeLimitReachedWhileConvertingKeepsTheEarlierImportFile) {
+    const std::string big = WriteExtract("BIG.txt", ManyRecords(300000));
+    const std::string bigImport = (work / "2019DM_BIG.txt").string();
+    Write(bigImport, kEarlierImport);
+    const Snapshot before = TakeSnapshot(work);
+    ToolRun run = Verify(big);
+    run.fileSizeLimit = 1 << 20;
+    ExpectRefusedAndUnchanged(RunTool(run), "Stream write error.\n", before);
+}
+
+// --no-save writes nothing, not even for a while.
+TEST_F(ConsoleFaults, VerifyWithoutSavingWritesNothing) {
+    WriteExtract("BIG.txt", ManyRecords(300000));
+    const Snapshot before = TakeSnapshot(work);
+    ToolRun run = Tool({"verify", "--no-save", (work / "BIG.txt").string()});
+    run.fileSizeLimit = 1;
+    const ToolResult result = RunTool(run);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(TakeSnapshot(work), before);
+}
+
 // A small disk of its own (a 64 KiB tmpfs in a private mount namespace) that fills up
 // while the import file is written.
 TEST_F(ConsoleFaults, FullDiskKeepsTheEarlierImportFileByteForByte) {

@@ -95,7 +95,9 @@ protected:
     }
     void ExpectSavedImportFile(const std::string& extract) {
         ASSERT_TRUE(Exists(ImportFileOf(extract)));
-        EXPECT_EQ(Read(ImportFileOf(extract)), form.Run().Output().Bytes());
+        EXPECT_EQ(Read(ImportFileOf(extract)),
+                  "\"FIRST RECIPIENT\",,,,,,,,,,SSN,123456789,,,12.50,,,,\r\n"
+                  "\"SECOND RECIPIENT\",,,,,,,,,,EIN,123456789,,,7.25,,,,\r\n");
         EXPECT_EQ(form.Run().Output().Count(), 2u);
         EXPECT_EQ(ReadTextDirectory(), ImportTargetFor(extract).folder);
     }
@@ -213,6 +215,30 @@ TEST_F(VerificationTest, ARejectedFormSegmentLeavesTheWindowAsItWas) {
     ExpectErrorBox(dialogs.messages[0]);
     EXPECT_EQ(form.coForm->currentText().toStdString(), "W-2");
     EXPECT_EQ(CheckedItems(), std::vector<int>{2});
+}
+
+// The pending import file lives only until the summary is answered: No or a failure
+// leaves the folder as it was, Yes leaves exactly the import file beside the extract.
+TEST_F(VerificationTest, NoTemporaryFileOutlivesTheRun) {
+    const auto names = [this] {
+        QStringList entries = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+        entries.sort();
+        return entries.join(QLatin1Char(' ')).toStdString();
+    };
+    const std::string extract = WriteExtract(Extract1098E());
+    dialogs.SetNextOpenFile(extract);
+    dialogs.SetNextAnswer(MessageAnswer::No);
+    form.bVerify->click();
+    EXPECT_EQ(names(), "EXTRACT.txt");
+
+    dialogs.SetNextOpenFile(WriteExtract(Extract1098E("7.2.5"), "BAD.txt"));
+    form.bVerify->click();
+    EXPECT_EQ(names(), "BAD.txt EXTRACT.txt");
+
+    dialogs.SetNextOpenFile(extract);
+    dialogs.SetNextAnswer(MessageAnswer::Yes);
+    form.bVerify->click();
+    EXPECT_EQ(names(), "2019DM_EXTRACT.txt BAD.txt EXTRACT.txt");
 }
 
 // ---- command-line mode

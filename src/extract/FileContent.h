@@ -1,0 +1,35 @@
+#pragma once
+// The bytes of a file being read: held in a buffer of their own, or mapped read-only from
+// the file where the system allows it, so that a large extract is not copied. Copies share
+// the bytes; they stay valid as long as any copy lives.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace ql {
+
+class FileContent {
+public:
+    FileContent() = default;
+    explicit FileContent(std::string bytes) {
+        auto held = std::make_shared<const std::string>(std::move(bytes));
+        view_ = *held;
+        owner_ = std::move(held);
+    }
+    // Bytes held elsewhere (a mapping); `release` lets go of them when the last copy goes.
+    FileContent(std::string_view bytes, std::function<void()> release)
+        : owner_(static_cast<const void*>(bytes.data()),
+                 [release = std::move(release)](const void*) { release(); }),
+          view_(bytes) {}
+
+    std::string_view View() const { return view_; }
+
+private:
+    std::shared_ptr<const void> owner_;
+    std::string_view view_;
+};
+
+}  // namespace ql
