@@ -187,7 +187,9 @@ ExtractReportBuilder::ExtractReportBuilder(const ValueContext& context, std::siz
     : context_(context), detailLimit_(detailLimit) {}
 
 void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
-    start_ = start;
+    tinTypeIndex_ = start.tinTypeIndex;
+    beginDataLine_ = start.beginDataLine;
+    fieldsPerRecord_ = start.selected->size();
     report_.records = start.records;
     const int count = start.fields->FieldItemCount();
     captions_.clear();
@@ -205,6 +207,10 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     }
     if (start.tinTypeIndex >= 0) report_.tinTypes = TinTypeCounts{};
     recordAmounts_.assign(report_.totals.size(), 0);
+    share_ = Share{};
+    share_.sums.assign(report_.totals.size(), 0);
+    share_.nonzero.assign(report_.totals.size(), 0);
+    if (isPart_) return;
     std::size_t tinFields = 0;
     for (const std::size_t field : *start.selected) {
         const char code = start.fields->FieldItemTypeCode(static_cast<int>(field));
@@ -214,12 +220,30 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     firstRecordOfTin_.Reserve(start.records * tinFields);
 }
 
+ExtractReport ExtractReportBuilder::Take() {
+    if (!isPart_) TakeOver(share_);
+    return std::move(report_);
+}
+
+std::unique_ptr<IRecordObserver> ExtractReportBuilder::NewPart() const {
+    auto part = std::make_unique<ExtractReportBuilder>(context_, detailLimit_);
+    part->isPart_ = true;
+    return part;
+}
+
+void ExtractReportBuilder::Absorb(IRecordObserver& part) {
+    TakeOver(static_cast<ExtractReportBuilder&>(part).share_);
+}
+
+std::size_t ExtractReportBuilder::LineOf(std::size_t record, std::size_t position) const {
+    return beginDataLine_ + (record - 1) * fieldsPerRecord_ + position;
+}
+
 ValueLocation ExtractReportBuilder::Locate(const ValueEvent& event) const {
     ValueLocation location;
     location.record = event.record;
     location.field = event.position;
-    location.line = start_.beginDataLine + (event.record - 1) * start_.selected->size() +
-                    event.position;
+    location.line = LineOf(event.record, event.position);
     location.index = event.field;
     location.caption = captions_[event.field];
     location.code = event.code;
@@ -240,12 +264,12 @@ void ExtractReportBuilder::Value(const ValueEvent& event) {
 }
 
 void ExtractReportBuilder::AddError(const ValueEvent& event) {
-    ++report_.errorCount;
-    if (report_.errors.size() >= detailLimit_) return;
+    ++share_.errorCount;
+    if (share_.errors.size() >= detailLimit_) return;
     ReportError error;
     static_cast<ValueLocation&>(error) = Locate(event);
     error.reason = ReasonOf(event.errorPhrase);
-    report_.errors.push_back(std::move(error));
+    share_.errors.push_back(std::move(error));
 }
 
 void ExtractReportBuilder::AddNotice(const ValueEvent& event, NoticeKind kind,
@@ -315,7 +339,7 @@ void ExtractReportBuilder::NoteWholeNumber(const ValueEvent& event) {
 }
 
 void ExtractReportBuilder::NoteTinType(const ValueEvent& event) {
-    if (static_cast<std::int32_t>(event.field) == start_.tinTypeIndex) {
+    if (static_cast<std::int32_t>(event.field) == tinTypeIndex_) {
         tinTypeValue_.emplace();
         static_cast<ValueLocation&>(*tinTypeValue_) = Locate(event);
         tinTypeValue_->stored = std::string(event.stored);
@@ -329,15 +353,11 @@ void ExtractReportBuilder::NoteTin(const ValueEvent& event) {
     if (HasOddSeparator(event.code, event.value)) {
         AddNotice(event, NoticeKind::TinSeparator, event.stored);
     }
-    const std::size_t first = FirstRecordWithTin(event);
-    if (first != 0) AddNotice(event, NoticeKind::DuplicateTin, event.stored, first);
-}
-
-// The first earlier record whose same field held the same TIN; 0 when none did.
-std::size_t ExtractReportBuilder::FirstRecordWithTin(const ValueEvent& event) {
-    if (event.stored.size() != 9 || !IsDigits(event.stored)) return 0;
-    return firstRecordOfTin_.FirstOrAdd(TinKey(event.field, event.stored),
-                                        static_cast<std::uint32_t>(event.record));
+    if (event.stored.size() != 9 || !IsDigits(event.stored)) return;
+    share_.tins.push_back({TinKey(event.field, event.stored),
+                           static_cast<std::uint32_t>(event.record),
+                           static_cast<std::uint32_t>(event.position), event.field, event.code,
+                           event.line});
 }
 
 // An amount's notice when it is not plain decimal, and its part of the field's total.
@@ -374,11 +394,15 @@ void ExtractReportBuilder::EndRecord(const RecordEnd& end) {
     if (end.accepted) {
         // Every totalled field is selected, so an accepted record set every amount.
         for (std::size_t i = 0; i < recordAmounts_.size(); ++i) {
-            ReportTotal& total = report_.totals[i];
-            total.sum += recordAmounts_[i];
-            total.nonzero += recordAmounts_[i] != 0 ? 1 : 0;
+            share_.sums[i] += recordAmounts_[i];
+            share_.nonzero[i] += recordAmounts_[i] != 0 ? 1 : 0;
         }
-        if (report_.tinTypes) CountTinType(end.tinTypeAfter);
+        if (tinTypeIndex_ >= 0) CountTinType(end.tinTypeAfter);
+    }
+    // On one thread the builder takes its own findings over now and then.
+    constexpr std::size_t kShareSize = 1024;
+    if (!isPart_ && share_.tins.size() + share_.notices.size() + share_.errors.size() >= kShareSize) {
+        TakeOver(share_);
     }
 }
 
@@ -389,16 +413,83 @@ void ExtractReportBuilder::FlushRecordNotices() {
                      [](const ReportNotice& a, const ReportNotice& b) {
                          return a.line != b.line ? a.line < b.line : a.kind < b.kind;
                      });
-    report_.noticeCount += recordNotices_.size();
+    share_.noticeCount += recordNotices_.size();
     for (ReportNotice& notice : recordNotices_) {
-        if (report_.notices.size() >= detailLimit_) break;
-        report_.notices.push_back(std::move(notice));
+        if (share_.notices.size() >= detailLimit_) break;
+        share_.notices.push_back(std::move(notice));
     }
     recordNotices_.clear();
 }
 
+ReportNotice ExtractReportBuilder::DuplicateNotice(const TinSeen& tin, std::size_t firstRecord) const {
+    ReportNotice notice;
+    notice.record = tin.record;
+    notice.field = tin.position;
+    notice.line = LineOf(tin.record, tin.position);
+    notice.index = tin.field;
+    notice.caption = captions_[tin.field];
+    notice.code = tin.code;
+    notice.value = std::string(tin.line);
+    notice.stored = ZeroPad(9, DecimalText(static_cast<std::int64_t>(tin.key & 0xFFFFFFFFu)));
+    notice.kind = NoticeKind::DuplicateTin;
+    notice.firstRecord = firstRecord;
+    return notice;
+}
+
+// The share's notices and its duplicate TINs, found in order now, merged by line.
+void ExtractReportBuilder::TakeNotices(Share& share) {
+    std::vector<ReportNotice> duplicates;
+    for (const TinSeen& tin : share.tins) {
+        const std::uint32_t first = firstRecordOfTin_.FirstOrAdd(tin.key, tin.record);
+        if (first != 0) duplicates.push_back(DuplicateNotice(tin, first));
+    }
+    report_.noticeCount += share.noticeCount + duplicates.size();
+    const auto before = [](const ReportNotice& a, const ReportNotice& b) {
+        return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+    };
+    auto notice = share.notices.begin();
+    auto duplicate = duplicates.begin();
+    while (report_.notices.size() < detailLimit_) {
+        const bool haveNotice = notice != share.notices.end();
+        const bool haveDuplicate = duplicate != duplicates.end();
+        if (!haveNotice && !haveDuplicate) break;
+        if (haveNotice && (!haveDuplicate || !before(*duplicate, *notice))) {
+            report_.notices.push_back(std::move(*notice++));
+        } else {
+            report_.notices.push_back(std::move(*duplicate++));
+        }
+    }
+}
+
+void ExtractReportBuilder::TakeOver(Share& share) {
+    report_.errorCount += share.errorCount;
+    for (ReportError& error : share.errors) {
+        if (report_.errors.size() >= detailLimit_) break;
+        report_.errors.push_back(std::move(error));
+    }
+    TakeNotices(share);
+    for (std::size_t i = 0; i < share.sums.size(); ++i) {
+        report_.totals[i].sum += share.sums[i];
+        report_.totals[i].nonzero += share.nonzero[i];
+        share.sums[i] = 0;
+        share.nonzero[i] = 0;
+    }
+    if (report_.tinTypes) {
+        report_.tinTypes->ein += share.tinTypes.ein;
+        report_.tinTypes->ssn += share.tinTypes.ssn;
+        report_.tinTypes->notAvailable += share.tinTypes.notAvailable;
+        report_.tinTypes->other += share.tinTypes.other;
+    }
+    share.errors.clear();
+    share.errorCount = 0;
+    share.notices.clear();
+    share.noticeCount = 0;
+    share.tins.clear();
+    share.tinTypes = TinTypeCounts{};
+}
+
 void ExtractReportBuilder::CountTinType(std::string_view type) {
-    TinTypeCounts& counts = *report_.tinTypes;
+    TinTypeCounts& counts = share_.tinTypes;
     if (type == "EIN") {
         ++counts.ein;
     } else if (type == "SSN") {
@@ -499,22 +590,18 @@ ExtractReport CheckExtract(VerificationRun& run, const std::string& extractFile,
     ExtractReportBuilder builder(context, detailLimit);
     CancelWatch watch(feedback);
     run.SetRecordObserver(&builder);
-    run.SetValueErrorSink([](const ValueError&) {});
     try {
         run.Verify(extractFile, context, watch, OutputPlan::Discard);
     } catch (const Failure& failure) {
         run.SetRecordObserver(nullptr);
-        run.SetValueErrorSink(nullptr);
         const std::optional<std::string> rule = SegmentRuleOf(failure.what(), extractFile);
         if (!rule) throw;
         return SegmentFailureReport(run, *rule, failure.what());
     } catch (const SilentAbort&) {
         run.SetRecordObserver(nullptr);
-        run.SetValueErrorSink(nullptr);
         if (watch.Stopped() || builder.ErrorCount() == 0) throw;
     }
     run.SetRecordObserver(nullptr);
-    run.SetValueErrorSink(nullptr);
     ExtractReport report = builder.Take();
     report.extract = extractFile;
     report.form = run.FormName();

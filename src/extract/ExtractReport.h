@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -113,7 +114,9 @@ private:
     std::size_t size_ = 0;
 };
 
-// Builds the report from a run's record events.
+// Builds the report from a run's record events. For a conversion on several threads
+// each share of the records has a part of its own, whose findings the builder takes
+// over share by share in extract order; duplicate TINs are found there, in order.
 class ExtractReportBuilder final : public IRecordObserver {
 public:
     explicit ExtractReportBuilder(const ValueContext& context,
@@ -123,11 +126,36 @@ public:
     void BeginConversion(const ConversionStart& start) override;
     void Value(const ValueEvent& event) override;
     void EndRecord(const RecordEnd& end) override;
+    std::unique_ptr<IRecordObserver> NewPart() const override;
+    void Absorb(IRecordObserver& part) override;
 
-    std::size_t ErrorCount() const { return report_.errorCount; }
-    ExtractReport Take() { return std::move(report_); }
+    std::size_t ErrorCount() const { return report_.errorCount + share_.errorCount; }
+    // The report, once the run has ended.
+    ExtractReport Take();
 
 private:
+    // An accepted SSN or TIN, kept until its share is taken over.
+    struct TinSeen {
+        std::uint64_t key;  // its nine digits and its field
+        std::uint32_t record;
+        std::uint32_t position;  // within the record, from 1
+        std::size_t field;
+        char code;
+        std::string_view line;  // into the extract, which outlives the run
+    };
+    // What the records since the last take-over found.
+    struct Share {
+        std::vector<ReportError> errors;
+        std::size_t errorCount = 0;
+        std::vector<ReportNotice> notices;  // in line order, one line's in kind order
+        std::size_t noticeCount = 0;
+        std::vector<TinSeen> tins;
+        std::vector<Sum128> sums;
+        std::vector<std::size_t> nonzero;
+        TinTypeCounts tinTypes;
+    };
+
+    std::size_t LineOf(std::size_t record, std::size_t position) const;
     ValueLocation Locate(const ValueEvent& event) const;
     void AddError(const ValueEvent& event);
     void CollectNotices(const ValueEvent& event);
@@ -137,18 +165,26 @@ private:
     void NoteWholeNumber(const ValueEvent& event);
     void NoteTinType(const ValueEvent& event);
     void NoteTin(const ValueEvent& event);
-    std::size_t FirstRecordWithTin(const ValueEvent& event);
     void NoteTinTypeReplaced(const RecordEnd& end);
     void FlushRecordNotices();
     void CountTinType(std::string_view type);
+    ReportNotice DuplicateNotice(const TinSeen& tin, std::size_t firstRecord) const;
+    void TakeNotices(Share& share);
+    void TakeOver(Share& share);
 
     ValueContext context_;
     std::size_t detailLimit_;
+    bool isPart_ = false;
     ExtractReport report_;
-    ConversionStart start_;
+    // What the conversion's start said; the views in TinSeen point into the extract,
+    // which the run holds until its next load, past Take.
+    std::int32_t tinTypeIndex_ = -1;
+    std::size_t beginDataLine_ = 0;
+    std::size_t fieldsPerRecord_ = 0;
     std::vector<std::string> captions_;
     std::vector<std::int32_t> totalOfField_;  // slot in report_.totals, or -1
     FirstRecordTable firstRecordOfTin_;
+    Share share_;
     std::vector<ReportNotice> recordNotices_;
     std::vector<std::int64_t> recordAmounts_;  // the record's value of every total
     std::optional<ReportNotice> tinTypeValue_;  // the record's TIN-type value, as stored

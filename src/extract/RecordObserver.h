@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,32 @@ public:
     virtual void BeginConversion(const ConversionStart& start) = 0;
     virtual void Value(const ValueEvent& event) = 0;
     virtual void EndRecord(const RecordEnd& end) = 0;
+
+    // For a conversion on several threads: an observer of one share of the records (it
+    // gets the same BeginConversion, then the events of its share's records), whose
+    // findings Absorb takes over, share by share in extract order, on the run's thread.
+    // Without parts (nullptr, the default) a watched run stays on one thread.
+    virtual std::unique_ptr<IRecordObserver> NewPart() const { return nullptr; }
+    virtual void Absorb(IRecordObserver& /*part*/) {}
 };
+
+// The value event of one converted value; `stored` only when it was accepted.
+inline ValueEvent MakeValueEvent(std::size_t record, std::size_t position, std::size_t field,
+                                 char code, std::string_view line, std::string_view value,
+                                 bool accepted, std::string_view stored,
+                                 std::string_view errorPhrase, std::string_view tinType) {
+    ValueEvent event;
+    event.record = record;
+    event.position = position + 1;
+    event.field = field;
+    event.code = code;
+    event.line = line;
+    event.value = value;
+    event.accepted = accepted;
+    if (accepted) event.stored = stored;
+    event.errorPhrase = errorPhrase;
+    event.tinType = tinType;
+    return event;
+}
 
 }  // namespace ql

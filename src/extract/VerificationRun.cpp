@@ -379,10 +379,12 @@ void VerificationRun::ConvertAll(const Selection& selection, std::size_t records
     const std::size_t chunkRecords =
         chunkRecords_ != 0 ? chunkRecords_
                            : std::clamp<std::size_t>(kChunkLines / selection.fields.size(), 64, 8192);
-    // Every rejected value in turn to a sink, every value to an observer: one after the
-    // other, in order.
-    if (threads > 1 && !valueErrorSink_ && !recordObserver_ && records >= 2 * chunkRecords) {
-        ConvertOnThreads(selection, records, threads, chunkRecords);
+    // Every rejected value in turn to a sink: one after the other, in order. An observer
+    // that can be split watches the chunks in parts.
+    std::vector<std::unique_ptr<IRecordObserver>> parts = ObserverParts(threads);
+    const bool observable = !recordObserver_ || !parts.empty();
+    if (threads > 1 && !valueErrorSink_ && observable && records >= 2 * chunkRecords) {
+        ConvertOnThreads(selection, records, threads, chunkRecords, std::move(parts));
         return;
     }
     LineCursor lines = FExtractLines.Lines();
@@ -448,6 +450,7 @@ void VerificationRun::NotifyConversionStart(const DataSegment& segment,
     start.fields = &FFieldList;
     watchedPositions_.clear();
     for (const char code : selection.codes) watchedPositions_.push_back(recordObserver_->Watches(code));
+    conversionStart_ = start;
     recordObserver_->BeginConversion(start);
 }
 
@@ -489,9 +492,30 @@ void VerificationRun::NotifyRecordEnd(std::size_t record, bool accepted, bool wr
 
 // The records in chunks on a pool of threads; the outcome is that of the loop above: the
 // same lines, the first rejected value in extract order, the record it was found in.
+// One observer part per chunk slot; none when there is no observer or it cannot be split.
+std::vector<std::unique_ptr<IRecordObserver>> VerificationRun::ObserverParts(
+    unsigned threads) const {
+    std::vector<std::unique_ptr<IRecordObserver>> parts;
+    if (!recordObserver_ || threads < 2) return parts;
+    for (std::size_t i = 0; i < ChunkSlots(threads); ++i) {
+        std::unique_ptr<IRecordObserver> part = recordObserver_->NewPart();
+        if (!part) return {};
+        part->BeginConversion(conversionStart_);
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 void VerificationRun::ConvertOnThreads(const Selection& selection, std::size_t records,
-                                       unsigned threads, std::size_t chunkRecords) {
+                                       unsigned threads, std::size_t chunkRecords,
+                                       std::vector<std::unique_ptr<IRecordObserver>> parts) {
     ParallelConversion work;
+    if (!parts.empty()) {
+        work.collectAll = true;
+        for (const auto& part : parts) work.observers.push_back(part.get());
+        work.watched = &watchedPositions_;
+        work.afterChunk = [this, &parts](std::size_t slot) { recordObserver_->Absorb(*parts[slot]); };
+    }
     work.plan = &selection;
     work.context = &FValueContext;
     work.data = FExtractLines.Text();
@@ -507,6 +531,7 @@ void VerificationRun::ConvertOnThreads(const Selection& selection, std::size_t r
     };
     ParallelOutcome outcome = ConvertInParallel(work);
     if (outcome.stopped) throw SilentAbort();
+    rejectedValues_ = outcome.rejectedValues;
     FOutputRecord = std::move(outcome.lastRecord);
     SetTinTypeFieldIndex(selection.tinTypeIndex);
     if (outcome.rejected) {
@@ -515,6 +540,7 @@ void VerificationRun::ConvertOnThreads(const Selection& selection, std::size_t r
                          rejected.line);
     }
     if (!feedback_->ReportProgress(records, records)) throw SilentAbort();
+    if (rejectedValues_ > 0) throw SilentAbort();
 }
 
 void VerificationRun::ReportValueError(const Selection& selection, std::size_t record,
@@ -526,9 +552,9 @@ void VerificationRun::ReportValueError(const Selection& selection, std::size_t r
     error.caption = FFieldList.FieldItemCaption(static_cast<int>(selection.fields[position]));
     error.phrase = phrase;
     error.line = line;
-    if (!valueErrorSink_) throw Failure(ValueErrorMessage(FExtractFile, error));
+    if (!valueErrorSink_ && !recordObserver_) throw Failure(ValueErrorMessage(FExtractFile, error));
     ++rejectedValues_;
-    valueErrorSink_(error);
+    if (valueErrorSink_) valueErrorSink_(error);
 }
 
 void VerificationRun::SaveImportFile(IVerificationFeedback& feedback) {

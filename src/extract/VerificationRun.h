@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,7 +113,9 @@ public:
     // SilentAbort when any value was rejected.
     void SetValueErrorSink(ValueErrorSink sink) { valueErrorSink_ = std::move(sink); }
     // Tells the observer about every value and record as they are converted; nullptr
-    // for none. The observer must outlive the runs it watches.
+    // for none. The observer must outlive the runs it watches. As with a sink, every
+    // record is converted, records holding a rejected value are left out of the output,
+    // and VerifyDataSegment ends with SilentAbort when any value was rejected.
     void SetRecordObserver(IRecordObserver* observer) { recordObserver_ = observer; }
 
     // Threads that convert the records (0: one per core) and records per chunk (0: by
@@ -169,7 +172,9 @@ private:
     void ConvertRecords(const Selection& selection, std::size_t records);
     void ConvertAll(const Selection& selection, std::size_t records);
     void ConvertOnThreads(const Selection& selection, std::size_t records, unsigned threads,
-                          std::size_t chunkRecords);
+                          std::size_t chunkRecords,
+                          std::vector<std::unique_ptr<IRecordObserver>> parts = {});
+    std::vector<std::unique_ptr<IRecordObserver>> ObserverParts(unsigned threads) const;
     bool ConvertRecord(const Selection& selection, std::size_t record, LineCursor& lines);
     void NotifyConversionStart(const DataSegment& segment, const Selection& selection,
                                std::size_t records);
@@ -190,6 +195,7 @@ private:
     IRecordObserver* recordObserver_ = nullptr;
     std::vector<char> watchedPositions_;  // per position of a record: the observer watches it
     std::string tinTypeBefore_;
+    ConversionStart conversionStart_;  // what the observer was told at the start
     unsigned conversionThreads_ = 0;
     std::size_t chunkRecords_ = 0;
 

@@ -316,3 +316,42 @@ TEST_F(ExtractReportTest, ObservedRunWritesTheSameImportFile) {
 
 }  // namespace
 }  // namespace ql
+
+namespace ql {
+namespace {
+
+// The report of a run on several threads, in chunks of a few records, is the report of
+// the same run on one: the same errors, notices (duplicate TINs across chunks included),
+// totals, TIN types and cut at the detail limit.
+TEST_F(ExtractReportTest, ThreadsAndChunksChangeNothing) {
+    std::vector<std::string> values;
+    const char* const tins[] = {"123-45-6789", "12-3456789", "", "987654321", "12x3456789"};
+    const char* const amounts[] = {"1e3", "-5", "x", "1,234.5", "$ 7", ""};
+    for (int i = 0; i < 40; ++i) {
+        values.insert(values.end(), {std::to_string(i % 4), tins[i % 5], i % 7 == 0 ? "13/1/2019" : "",
+                                     amounts[i % 6], i % 3 == 0 ? "2.5%" : "1.5",
+                                     i % 9 == 0 ? "7" : "2019"});
+    }
+    const std::string extract = Extract("1099-R", k1099RKey, values);
+    struct Setting {
+        unsigned threads;
+        std::size_t chunkRecords;
+        std::size_t limit;
+    };
+    for (const std::size_t limit : {kReportDetailLimit, std::size_t{7}}) {
+        run.SetConversionThreads(1);
+        const std::string alone = ReportJson(Check(extract, limit), true);
+        for (const Setting setting : {Setting{2, 1, limit}, Setting{2, 3, limit}, Setting{3, 2, limit}}) {
+            SCOPED_TRACE(std::to_string(setting.threads) + " threads, chunks of " +
+                         std::to_string(setting.chunkRecords) + ", limit " + std::to_string(limit));
+            run.SetConversionThreads(setting.threads, setting.chunkRecords);
+            EXPECT_EQ(ReportJson(Check(extract, setting.limit), true), alone);
+        }
+    }
+    const nlohmann::json json = nlohmann::json::parse(ReportJson(Check(extract), true));
+    EXPECT_GT(json["errorCount"].get<int>(), 0);
+    EXPECT_GT(json["noticeCount"].get<int>(), 40);
+}
+
+}  // namespace
+}  // namespace ql
