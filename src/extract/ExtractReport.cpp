@@ -297,8 +297,9 @@ void ExtractReportBuilder::CollectNotices(const ValueEvent& event) {
             if (dropped) AddNotice(event, NoticeKind::YearDropped, stored);
             break;
         case 'c':
-            // The rule removes characters only when it removes a "-", "$", "+" or ",".
-            if (value.size() != stored.size() && HoldsMinus(value)) {
+            // The rule changes the length unless it removes nothing, or turns a lone
+            // "-" (or "$", "+", ",") into "0".
+            if ((value.size() != stored.size() || stored == "0") && HoldsMinus(value)) {
                 AddNotice(event, NoticeKind::SignDropped, stored);
             }
             NoteAmount(event);
