@@ -51,6 +51,20 @@ std::unique_ptr<QTemporaryDir> ProvideRuntimeFolder() {
     return folder;
 }
 
+// Windows: Qt's arguments come from the system's UTF-16 command line and go on as UTF-8;
+// argv would carry them in the ANSI code page. Elsewhere the bytes as given.
+std::vector<std::string> ProgramArguments([[maybe_unused]] int argc,
+                                          [[maybe_unused]] char** argv) {
+#ifdef _WIN32
+    std::vector<std::string> arguments;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i) arguments.push_back(all[i].toUtf8().toStdString());
+    return arguments;
+#else
+    return std::vector<std::string>(argv + 1, argv + argc);
+#endif
+}
+
 }  // namespace
 
 // The exit status tells a calling program how its extract fared (InformationOptions.cpp
@@ -68,7 +82,7 @@ int main(int argc, char** argv) {
     ql::TForm1 Form1(dialogs, files, store);
     ql::TfmTemplate fmTemplate(Form1, dialogs, files);
     Form1.SetTemplateViewer(&fmTemplate);
-    Form1.SetCommandLineArguments(std::vector<std::string>(argv + 1, argv + argc));
+    Form1.SetCommandLineArguments(ProgramArguments(argc, argv));
 
     if (!Form1.ShowAtStartUp()) return Form1.ExitStatus();
     const int loopStatus = TApplication::exec();

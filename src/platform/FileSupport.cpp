@@ -1,7 +1,5 @@
 #include "platform/FileSupport.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <cstring>
 
@@ -14,8 +12,7 @@
 
 namespace ql {
 
-std::string QuotedReason(const QString& text) {
-    std::string reason = text.toLocal8Bit().toStdString();
+std::string QuotedReason(std::string reason) {
     while (!reason.empty() &&
            (static_cast<unsigned char>(reason.back()) <= ' ' || reason.back() == '.')) {
         reason.pop_back();
@@ -24,7 +21,7 @@ std::string QuotedReason(const QString& text) {
 }
 
 std::string SystemReason(int error) {
-    return QuotedReason(QString::fromLocal8Bit(std::strerror(error)));
+    return QuotedReason(std::strerror(error));
 }
 
 void PreferLargePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {

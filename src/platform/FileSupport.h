@@ -4,13 +4,11 @@
 #include <cstddef>
 #include <string>
 
-class QString;
-
 namespace ql {
 
 // A system message as messages quote it: without trailing blanks, line breaks or
 // full stops.
-std::string QuotedReason(const QString& text);
+std::string QuotedReason(std::string text);
 std::string SystemReason(int error);
 
 // "Cannot open file \"<full path>\". <reason>"

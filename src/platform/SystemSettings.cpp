@@ -1,80 +1,18 @@
-#include "SystemSettings.h"
+#include "platform/SystemSettings.h"
 
-#include <QDate>
-#include <QLocale>
-#include <QString>
-
-#include <optional>
+#include <ctime>
 
 namespace ql {
 
-namespace {
-
-bool IsCOrPosix(const QLocale& locale) {
-    return locale.language() == QLocale::C || locale.name() == QLatin1String("C") ||
-           locale.name() == QLatin1String("POSIX");
-}
-
-// The character as one byte when it is plain ASCII (and not a control character).
-std::optional<char> AsciiByte(QChar ch) {
-    const char16_t code = ch.unicode();
-    if (code <= 32 || code >= 127) return std::nullopt;
-    return static_cast<char>(code);
-}
-
-char DecimalSeparatorOf(const QLocale& locale) {
-    const QString point = locale.decimalPoint();
-    if (point.size() != 1) return '.';
-    return AsciiByte(point.front()).value_or('.');
-}
-
-bool IsLetter(QChar ch) {
-    return ch.isLetter();
-}
-
-// The first of d, m and y (either case) in the short date pattern decides the order.
-DateOrder DateOrderOf(const QString& pattern) {
-    for (QChar ch : pattern) {
-        switch (ch.toLower().unicode()) {
-            case u'd':
-                return DateOrder::DayMonthYear;
-            case u'm':
-                return DateOrder::MonthDayYear;
-            case u'y':
-                return DateOrder::YearMonthDay;
-            default:
-                break;
-        }
-    }
-    return DateOrder::MonthDayYear;
-}
-
-// The first character of the pattern that is not a letter.
-char DateSeparatorOf(const QString& pattern) {
-    for (QChar ch : pattern) {
-        if (!IsLetter(ch)) return AsciiByte(ch).value_or('/');
-    }
-    return '/';
-}
-
-}  // namespace
-
-RegionalSettings RegionalSettingsFromLocale(const QLocale& locale) {
-    RegionalSettings settings;
-    if (IsCOrPosix(locale)) return settings;
-    const QString pattern = locale.dateFormat(QLocale::ShortFormat);
-    settings.decimalSeparator = DecimalSeparatorOf(locale);
-    settings.dateSeparator = DateSeparatorOf(pattern);
-    settings.dateOrder = DateOrderOf(pattern);
-    return settings;
-}
-
-RegionalSettings SystemRegionalSettings() {
-    return RegionalSettingsFromLocale(QLocale::system());
-}
-
 int CurrentYear() {
-    return QDate::currentDate().year();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    return local.tm_year + 1900;
 }
 
 ValueContext SystemValueContext() {

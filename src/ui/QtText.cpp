@@ -91,12 +91,22 @@ QString MessageText(std::string_view bytes, std::size_t maxLine) {
     return DecodeBytes(shown);
 }
 
+// Windows: the program's bytes are UTF-8 whatever the system's code page; elsewhere they
+// are in the locale's encoding, as the system's file names are.
 std::string LocalBytes(const QString& text) {
+#ifdef _WIN32
+    return text.toUtf8().toStdString();
+#else
     return text.toLocal8Bit().toStdString();
+#endif
 }
 
 std::string NativeFileSpec(const QString& path) {
+#ifdef _WIN32
+    return LocalBytes(QDir::toNativeSeparators(path));
+#else
     return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+#endif
 }
 
 }  // namespace ql

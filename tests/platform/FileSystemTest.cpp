@@ -2,17 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "platform/WideText.h"
+#else
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,36 +22,98 @@
 #endif
 
 #include "extract/Failure.h"
+#include "platform/FileSupport.h"
 
 namespace ql {
 namespace {
 
 using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+// The program's file names are UTF-8 on Windows and bytes elsewhere.
+fs::path FsPath(const std::string& name) {
+#ifdef _WIN32
+    return fs::path(Widen(name));
+#else
+    return fs::path(name);
+#endif
+}
+
+std::string NameOf(const fs::path& path) {
+#ifdef _WIN32
+    return Narrow(path.wstring());
+#else
+    return path.string();
+#endif
+}
+
+// The system's own text for the failures the tests provoke.
+enum class SystemFailure { kNoSuchFile, kNoSuchFolder, kFolderAsFile };
+
+std::string SystemTextFor(SystemFailure failure) {
+#ifdef _WIN32
+    constexpr unsigned long kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5;
+    switch (failure) {
+        case SystemFailure::kNoSuchFile: return WindowsErrorText(kFileNotFound);
+        case SystemFailure::kNoSuchFolder: return WindowsErrorText(kPathNotFound);
+        case SystemFailure::kFolderAsFile: return WindowsErrorText(kAccessDenied);
+    }
+#else
+    switch (failure) {
+        case SystemFailure::kNoSuchFile: return SystemReason(ENOENT);
+        case SystemFailure::kNoSuchFolder: return SystemReason(ENOENT);
+        case SystemFailure::kFolderAsFile: return SystemReason(EISDIR);
+    }
+#endif
+    return {};
+}
+
+// A fresh folder of its own for every test, removed afterwards.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("ql-files-" + std::to_string(random()));
+        fs::create_directories(path_);
+        path_ = fs::canonical(path_);
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
 
 class FileSystem : public ::testing::Test {
 protected:
-    QTemporaryDir dir;
+    TemporaryFolder dir;
     QtFileSystem files;
 
-    std::string Folder() const { return QFile::encodeName(dir.path()).toStdString() + "/"; }
+    // Names with the system's own separator, as the program quotes them.
+    std::string Folder() const { return NameOf(dir.path()) + kSeparator; }
     std::string PathOf(const std::string& name) const {
-        return QFile::encodeName(dir.filePath(QString::fromStdString(name))).toStdString();
+        return NameOf((dir.path() / FsPath(name)).make_preferred());
     }
     static void Write(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
+        std::ofstream(FsPath(path), std::ios::binary) << bytes;
     }
     static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(FsPath(path), std::ios::binary);
         std::stringstream content;
         content << in.rdbuf();
         return content.str();
     }
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
-        for (const QString& name :
-             QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-            names.push_back(name.toStdString());
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            names.push_back(NameOf(entry.path().filename()));
         }
+        std::sort(names.begin(), names.end());
         return names;
     }
 #ifndef _WIN32
@@ -74,6 +138,12 @@ protected:
         }
         return "no failure";
     }
+
+#ifdef _WIN32
+    static constexpr char kSeparator = '\\';
+#else
+    static constexpr char kSeparator = '/';
+#endif
 };
 
 TEST_F(FileSystem, ReadsEveryByte) {
@@ -87,22 +157,23 @@ TEST_F(FileSystem, ReadsEveryByte) {
 TEST_F(FileSystem, MissingFileNamesItsFullPathAndTheReason) {
     const std::string path = PathOf("missing.txt");
     EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(path); }),
-              "Cannot open file \"" + path + "\". No such file or directory");
+              "Cannot open file \"" + path + "\". " + SystemTextFor(SystemFailure::kNoSuchFile));
 }
 
 TEST_F(FileSystem, RelativeNamesAreQuotedInFull) {
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
     const std::string message = FailureOf([&] { files.ReadWholeFile("sub/../gone.txt"); });
-    QDir::setCurrent(previous);
-    EXPECT_EQ(message,
-              "Cannot open file \"" + PathOf("gone.txt") + "\". No such file or directory");
+    fs::current_path(previous);
+    EXPECT_EQ(message, "Cannot open file \"" + PathOf("gone.txt") + "\". " +
+                           SystemTextFor(SystemFailure::kNoSuchFile));
 }
 
 TEST_F(FileSystem, FolderIsNotReadAsAFile) {
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(fs::create_directory(dir.path() / "folder"));
     EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(PathOf("folder")); }),
-              "Cannot open file \"" + PathOf("folder") + "\". Is a directory");
+              "Cannot open file \"" + PathOf("folder") + "\". " +
+                  SystemTextFor(SystemFailure::kFolderAsFile));
     EXPECT_FALSE(files.IsExistingFile(PathOf("folder")));
 }
 
@@ -143,7 +214,7 @@ TEST_F(FileSystem, ReplaceFileCreatesAndReplaces) {
 
 TEST_F(FileSystem, ReplaceFileTakesNamesUpToTheSystemsLimit) {
     // The longest name a folder holds: the new content's temporary name must fit too.
-    const std::string path = PathOf(std::string(255, 'a').c_str());
+    const std::string path = PathOf(std::string(255, 'a'));
     files.ReplaceFile(path, "one");
     files.ReplaceFile(path, "two");
     EXPECT_EQ(Read(path), "two");
@@ -153,14 +224,16 @@ TEST_F(FileSystem, ReplaceFileTakesNamesUpToTheSystemsLimit) {
 TEST_F(FileSystem, ReplaceFileInAMissingFolderFails) {
     const std::string path = PathOf("no/such/2019DM_X.txt");
     EXPECT_EQ(FailureOf([&] { files.ReplaceFile(path, "x"); }),
-              "Cannot create file \"" + path + "\". No such file or directory");
+              "Cannot create file \"" + path + "\". " +
+                  SystemTextFor(SystemFailure::kNoSuchFolder));
     EXPECT_TRUE(Entries().empty());
 }
 
 TEST_F(FileSystem, ReplaceFileOverAFolderFails) {
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("target")));
+    ASSERT_TRUE(fs::create_directory(dir.path() / "target"));
     EXPECT_EQ(FailureOf([&] { files.ReplaceFile(PathOf("target"), "x"); }),
-              "Cannot create file \"" + PathOf("target") + "\". Is a directory");
+              "Cannot create file \"" + PathOf("target") + "\". " +
+                  SystemTextFor(SystemFailure::kFolderAsFile));
 }
 
 #ifndef _WIN32
@@ -290,10 +363,57 @@ TEST_F(FileSystem, UnwritableFolderKeepsTheEarlierFile) {
 }
 #endif
 
-TEST(FullPath, AbsoluteAndCleaned) {
-    const std::string cwd =
-        QFile::encodeName(QDir::toNativeSeparators(QDir::currentPath())).toStdString();
-    EXPECT_EQ(FullPath("a.txt"), cwd + std::string(1, QDir::separator().toLatin1()) + "a.txt");
+#ifdef _WIN32
+// Names reach the system as UTF-16: a folder named in another script is found, written
+// and quoted as it is, whatever the ANSI code page.
+TEST_F(FileSystem, NamesInAnyScriptOnWindows) {
+    const std::string folder = PathOf("\xCE\xA6\xCE\xAC\xCE\xBA\xCE\xB5\xCE\xBB\xCE\xBF\xCF\x82");  // Greek
+    ASSERT_TRUE(fs::create_directory(FsPath(folder)));
+    const std::string path = folder + "\\W2 \xE2\x82\xAC.txt";
+    files.ReplaceFile(path, "FORM W-2\r\n");
+    EXPECT_EQ(Read(path), "FORM W-2\r\n");
+    EXPECT_TRUE(files.IsExistingFile(path));
+    EXPECT_EQ(files.ReadWholeFile(path), "FORM W-2\r\n");
+    EXPECT_EQ(FullPath(path), path);
+    EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(path + "x"); }),
+              "Cannot open file \"" + path + "x\". " + SystemTextFor(SystemFailure::kNoSuchFile));
+}
+
+// A read-only import file is reported before anything is written and stays as it was.
+TEST_F(FileSystem, ReadOnlyFileKeepsTheEarlierContentOnWindows) {
+    const std::string path = PathOf("2019DM_X.txt");
+    Write(path, "earlier");
+    fs::permissions(FsPath(path), fs::perms::owner_write, fs::perm_options::remove);
+    const std::string message = FailureOf([&] { files.ReplaceFile(path, "new"); });
+    fs::permissions(FsPath(path), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(message, "Cannot create file \"" + path + "\". " +
+                           SystemTextFor(SystemFailure::kFolderAsFile));
+    EXPECT_EQ(Read(path), "earlier");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"2019DM_X.txt"});
+}
+
+// Beyond MAX_PATH (260 characters) the calls take the long form of the name.
+TEST_F(FileSystem, PathsLongerThanMaxPathOnWindows) {
+    const std::string deep = PathOf(std::string(120, 'd')) + "\\" + std::string(120, 'e');
+    ASSERT_TRUE(fs::create_directories(FsPath("\\\\?\\" + deep)));
+    const std::string path = deep + "\\2019DM_" + std::string(60, 'x') + ".txt";
+    ASSERT_GT(path.size(), 260u);
+    files.ReplaceFile(path, "one");
+    files.ReplaceFile(path, "two");
+    EXPECT_TRUE(files.IsExistingFile(path));
+    EXPECT_EQ(files.ReadWholeFile(path), "two");
+    EXPECT_EQ(FullPath(path), path);
+}
+#endif
+
+TEST_F(FileSystem, FullPathIsAbsoluteAndCleaned) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    const std::string full = FullPath("a.txt");
+    const std::string cleaned = FullPath("sub/./x/../../a.txt");
+    fs::current_path(previous);
+    EXPECT_EQ(full, PathOf("a.txt"));
+    EXPECT_EQ(cleaned, PathOf("a.txt"));
 #ifndef _WIN32
     EXPECT_EQ(FullPath("/x/./y/../z.txt"), "/x/z.txt");
 #endif

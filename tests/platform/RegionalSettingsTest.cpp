@@ -1,13 +1,20 @@
-#include <QDate>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#ifndef _WIN32
 #include <QLocale>
 #include <QString>
-
-#include <gtest/gtest.h>
+#endif
 
 #include "platform/SystemSettings.h"
 
 namespace ql {
 namespace {
+
+#ifndef _WIN32
 
 struct LocaleCase {
     const char* name;
@@ -44,10 +51,31 @@ TEST(RegionalSettingsTest, CAndPosixLocalesGiveTheDefaults) {
               RegionalSettings{});
 }
 
+#endif
+
 TEST(RegionalSettingsTest, SystemValueContextCarriesTheCurrentYear) {
     const ValueContext context = SystemValueContext();
-    EXPECT_EQ(context.currentYear, QDate::currentDate().year());
+    const std::time_t now = std::time(nullptr);
+    EXPECT_EQ(context.currentYear, std::localtime(&now)->tm_year + 1900);
     EXPECT_EQ(context.settings, SystemRegionalSettings());
+}
+
+// The settings of the user's locale as a whole. QL_EXPECTED_REGIONAL_SETTINGS names what
+// the locale the test runs in must give: decimal separator, date separator and the order
+// as DMY, MDY or YMD (",.DMY" for German); without it there is nothing to compare.
+TEST(RegionalSettingsTest, SystemSettingsFollowTheUsersLocale) {
+    const char* expected = std::getenv("QL_EXPECTED_REGIONAL_SETTINGS");
+    if (expected == nullptr) GTEST_SKIP() << "QL_EXPECTED_REGIONAL_SETTINGS is not set";
+    const std::string text = expected;
+    ASSERT_EQ(text.size(), 5u) << text;
+    const std::string order = text.substr(2);
+    const DateOrder expectedOrder = order == "DMY"   ? DateOrder::DayMonthYear
+                                    : order == "YMD" ? DateOrder::YearMonthDay
+                                                     : DateOrder::MonthDayYear;
+    const RegionalSettings settings = SystemRegionalSettings();
+    EXPECT_EQ(settings.decimalSeparator, text[0]);
+    EXPECT_EQ(settings.dateSeparator, text[1]);
+    EXPECT_EQ(settings.dateOrder, expectedOrder);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#endif
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "extract/Failure.h"
@@ -15,6 +18,8 @@ namespace ql {
 namespace {
 
 #ifndef _WIN32
+
+// Elsewhere the store is an INI file in the user's configuration folder.
 
 // Points the user's configuration folder at a fresh temporary folder.
 class Store : public ::testing::Test {
@@ -107,6 +112,51 @@ TEST_F(Store, HomeConfigurationFolderWithoutXdgConfigHome) {
     qputenv("HOME", previousHome);
     EXPECT_TRUE(written);
     EXPECT_EQ(readBack, "/via/home/");
+}
+
+#else
+
+// On Windows the store is the registry. Each test works under a key of its own under
+// HKEY_CURRENT_USER that takes the hive's place, so that the user's value is never touched.
+class Store : public ::testing::Test {
+protected:
+    const std::string root = "Software\\QL2019DM tests\\" + std::to_string(std::random_device{}());
+    TextDirectoryStore store{root};
+
+    std::string FailureOf(const std::string& folder) {
+        try {
+            store.SetTextDirectory(folder);
+        } catch (const Failure& failure) {
+            return failure.what();
+        }
+        return "no failure";
+    }
+};
+
+TEST_F(Store, WritesTheFolderUnderQuilloryImportQL2019) {
+    store.SetTextDirectory("C:\\Data\\In\\");
+    EXPECT_EQ(ReadTextDirectory(root), "C:\\Data\\In\\");
+}
+
+// Values as they are: the empty folder of a bare file name, a leading "@" (no indirect
+// string), blanks, and folders named in other scripts (Greek, Japanese, an emoji).
+TEST_F(Store, StoresEveryFolderExactlyAndOverwrites) {
+    const std::string folders[] = {
+        "", "@C:\\x\\", "C:\\My Data\\Jos\xC3\xA9\\",
+        "D:\\\xCE\xA6\xCE\xAC\xCE\xBA\xCE\xB5\xCE\xBB\xCE\xBF\xCF\x82\\",
+        "E:\\\xE6\x97\xA5\xE6\x9C\xAC\\\xF0\x9F\x93\x81\\",
+        "\\\\server\\share\\",
+    };
+    for (const std::string& folder : folders) {
+        store.SetTextDirectory(folder);
+        EXPECT_EQ(ReadTextDirectory(root), folder);
+    }
+}
+
+TEST_F(Store, NeverTouchesTheRealValueWhenAStandInIsGiven) {
+    const std::string before = ReadTextDirectory();
+    store.SetTextDirectory("C:\\stand-in\\");
+    EXPECT_EQ(ReadTextDirectory(), before);
 }
 
 #endif

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPrinter>
@@ -21,6 +23,7 @@
 #include "catalogue/uSchema.h"
 #include "extract/Template.h"
 #include "platform/QtFileSystem.h"
+#include "ui/QtText.h"
 #include "ui/WindowFonts.h"
 #include "ui/uQLDataMergeTemplate.h"
 
@@ -53,7 +56,7 @@ public:
 class TemplateViewerTest : public ::testing::Test {
 protected:
     std::string PathOf(const char* name) const {
-        return QFile::encodeName(folder.filePath(QString::fromLatin1(name))).toStdString();
+        return NativeFileSpec(folder.filePath(QString::fromLatin1(name)));
     }
     static std::string Read(const std::string& path) {
         QFile file(QFile::decodeName(path.c_str()));
