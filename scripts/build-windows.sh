@@ -25,7 +25,7 @@ install_packages() {
   local packages=(
     cmake ninja-build perl dpkg-dev
     g++-mingw-w64-x86-64-posix mingw-w64-tools
-    qt6-base-dev qt6-base-dev-tools googletest
+    qt6-base-dev qt6-base-dev-tools googletest nlohmann-json3-dev
     wine wine64 nsis xvfb xauth imagemagick locales x11-utils
     fonts-dejavu-core fonts-liberation
   )

@@ -9,6 +9,7 @@ packages=(
   poppler-utils xvfb xauth openbox fonts-dejavu-core fonts-liberation
   clang libclang-rt-14-dev
   time locales
+  nlohmann-json3-dev
 )
 
 # The regional settings the suite is also run under, to show it does not depend on them.

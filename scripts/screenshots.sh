@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's pictures from the built program on a virtual X server with a window
-# manager: the main window with W-2 chosen and fields ticked, the template viewer, and the
-# import instructions after a command-line verification of the sample extract.
+# manager: the main window with W-2 chosen and fields ticked, the template viewer, the
+# import instructions after a command-line verification of the sample extract, and the
+# report of a check of the sample with a few faults put in.
 #   scripts/screenshots.sh [PROGRAM]  writes docs/main-window.png, docs/template-viewer.png,
-#                                     docs/import-instructions.png
+#                                     docs/import-instructions.png, docs/report-window.png
 # PROGRAM is the release build's QL2019DM unless named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,8 +28,18 @@ openbox --startup "touch $work/ready" >/dev/null 2>&1 &
 for _ in $(seq 200); do [ -e "$work/ready" ] && break; sleep 0.05; done
 
 # window_named PATTERN: the id of the visible window whose whole title matches, once shown.
+# A search can fail while windows come and go (X_QueryTree on a window just destroyed):
+# it is tried again.
 window_named() {
-  xdotool search --sync --onlyvisible --name "^$1\$" | head -1
+  local id
+  for _ in $(seq 20); do
+    if id=$(xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ]; then
+      echo "$id"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
 }
 # shoot WINDOW FILE: the window with its frame, once painted.
 shoot() {
@@ -68,5 +79,25 @@ pid=$!
 box=$(window_named "Data Extract Import Instructions")
 shoot "$box" docs/import-instructions.png
 xdotool windowactivate --sync "$box" key Return
+wait "$pid"
+
+# The sample with a rejected amount, a sign that is dropped, an amount passed on as
+# written and an SSN given twice.
+sed -e 's/^\$3,205\.75/(3,205.75)/' -e 's/^\$1,450\.00/-1,450.00/' \
+    -e 's/^\$758\.93/7.5893e2/' -e 's/^900654321/900-12-3456/' \
+    examples/W2_EXTRACT.txt > "$payroll/W2_CHECK.txt"
+"$program" &
+pid=$!
+main=$(window_named 'Quillory Data Merge Module \[ 2019 \]')
+xdotool windowactivate --sync "$main" key alt+c
+sleep 1
+xdotool type --delay 20 "$payroll/W2_CHECK.txt"
+xdotool key Return
+report=$(window_named "Extract Report")
+sleep 1
+shoot "$report" docs/report-window.png
+xdotool windowactivate --sync "$report" key alt+c
+sleep 0.3
+xdotool windowactivate --sync "$main" key alt+F4
 wait "$pid"
 rm -rf /tmp/ql2019dm-screenshots

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "cli/CheckCommand.h"
 #include "cli/Command.h"
 #include "cli/FieldsCommand.h"
 #include "cli/FormsCommand.h"
@@ -32,6 +33,7 @@ constexpr CommandFactory kCommandTable[] = {
     Make<cli::FieldsCommand>,
     Make<cli::TemplateCommand>,
     Make<cli::VerifyCommand>,
+    Make<cli::CheckCommand>,
 };
 
 using CommandList = std::vector<std::unique_ptr<Command>>;

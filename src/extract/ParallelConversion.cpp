@@ -39,6 +39,7 @@ struct Chunk {
     std::string lines;
     std::size_t converted = 0;
     std::optional<RejectedValue> rejected;
+    std::size_t rejectedValues = 0;
     std::vector<std::string> lastRecord;
     bool ready = false;
 };
@@ -74,7 +75,76 @@ void ConvertChunk(const ParallelConversion& work, Chunk& chunk, std::vector<std:
     chunk.lastRecord = record;
 }
 
+// Every record of the chunk, each value told to the slot's observer.
+void ConvertChunkWatched(const ParallelConversion& work, Chunk& chunk, std::size_t slot,
+                         std::vector<std::string>& record, std::string& tinTypeBefore) {
+    record.assign(work.plan->defaults.begin(), work.plan->defaults.end());
+    chunk.lines.clear();
+    chunk.converted = 0;
+    chunk.rejected.reset();
+    chunk.rejectedValues = 0;
+    IRecordObserver* observer = work.observers.empty() ? nullptr : work.observers[slot];
+    const std::int32_t tin = work.plan->tinTypeIndex;
+    std::string_view rest = chunk.text;
+    for (std::size_t i = 0; i < chunk.count; ++i) {
+        if (tin >= 0) {
+            record[static_cast<std::size_t>(tin)].assign(
+                work.plan->defaults[static_cast<std::size_t>(tin)]);
+        }
+        if (ConvertWatchedRecord(*work.plan, *work.context, chunk.first + i + 1, rest, record,
+                                 observer, *work.watched, tinTypeBefore, chunk.rejectedValues)) {
+            if (work.buildLines) AppendLine(chunk.lines, record);
+            ++chunk.converted;
+        }
+    }
+    chunk.lastRecord = record;
+}
+
 }  // namespace
+
+bool ConvertWatchedRecord(const RecordPlan& plan, const ValueContext& context,
+                          std::size_t record, std::string_view& rest,
+                          std::vector<std::string>& output, IRecordObserver* observer,
+                          const std::vector<char>& watched, std::string& tinTypeBefore,
+                          std::size_t& rejected) {
+    const std::int32_t tin = plan.tinTypeIndex;
+    bool accepted = true;
+    bool wroteTinType = false;
+    for (std::size_t q = 0; q < plan.fields.size(); ++q) {
+        const std::string_view line = NextLine(rest);
+        const std::size_t field = plan.fields[q];
+        const char code = plan.codes[q];
+        const std::string_view value = TrimBlanksView(line);
+        const ConversionOutcome outcome = ConvertValue(code, value, context, output[field]);
+        if (observer && (!outcome.accepted || watched[q])) {
+            observer->Value(MakeValueEvent(record, q, field, code, line, value, outcome.accepted,
+                                           output[field], outcome.errorPhrase, outcome.tinType));
+        }
+        if (!outcome.accepted) {
+            ++rejected;
+            accepted = false;
+            continue;
+        }
+        if (IsTinCode(code) && !outcome.tinType.empty() && tin != -1) {
+            if (!wroteTinType) tinTypeBefore.assign(output[static_cast<std::size_t>(tin)]);
+            wroteTinType = true;
+            output[static_cast<std::size_t>(tin)].assign(outcome.tinType);
+        }
+    }
+    if (observer) {
+        RecordEnd end;
+        end.record = record;
+        end.accepted = accepted;
+        end.output = &output;
+        if (tin != -1) {
+            if (!wroteTinType) tinTypeBefore.assign(output[static_cast<std::size_t>(tin)]);
+            end.tinTypeBefore = tinTypeBefore;
+            end.tinTypeAfter = output[static_cast<std::size_t>(tin)];
+        }
+        observer->EndRecord(end);
+    }
+    return accepted;
+}
 
 bool ConvertOneRecord(const RecordPlan& plan, const ValueContext& context, std::size_t record,
                       std::string_view& rest, std::vector<std::string>& output,
@@ -101,7 +171,7 @@ bool ConvertOneRecord(const RecordPlan& plan, const ValueContext& context, std::
 ParallelOutcome ConvertInParallel(const ParallelConversion& work) {
     const std::size_t r = work.plan->fields.size();
     const std::size_t chunks = (work.records + work.chunkRecords - 1) / work.chunkRecords;
-    const std::size_t window = work.threads + 2;
+    const std::size_t window = ChunkSlots(work.threads);
     std::vector<Chunk> slots(window);
     std::mutex mutex;
     std::condition_variable changed;
@@ -111,13 +181,19 @@ ParallelOutcome ConvertInParallel(const ParallelConversion& work) {
 
     const auto convert = [&] {
         std::vector<std::string> record;
+        std::string tinTypeBefore;
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
             changed.wait(lock, [&] { return stop || taken < cut; });
             if (stop) return;
-            Chunk& chunk = slots[taken++ % window];
+            const std::size_t slot = taken++ % window;
+            Chunk& chunk = slots[slot];
             lock.unlock();
-            ConvertChunk(work, chunk, record);
+            if (work.collectAll) {
+                ConvertChunkWatched(work, chunk, slot, record, tinTypeBefore);
+            } else {
+                ConvertChunk(work, chunk, record);
+            }
             lock.lock();
             chunk.ready = true;
             changed.notify_all();
@@ -149,6 +225,8 @@ ParallelOutcome ConvertInParallel(const ParallelConversion& work) {
             break;
         }
         work.consume(chunk.lines, chunk.converted);
+        outcome.rejectedValues += chunk.rejectedValues;
+        if (work.afterChunk) work.afterChunk(next % window);
         if (chunk.rejected) {
             outcome.rejected = chunk.rejected;
         }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extract/RecordObserver.h"
 #include "values/FieldTypes.h"
 
 namespace ql {
@@ -37,6 +38,21 @@ bool ConvertOneRecord(const RecordPlan& plan, const ValueContext& context, std::
                       std::string_view& rest, std::vector<std::string>& output,
                       RejectedValue* rejected);
 
+// As ConvertOneRecord, but every value is converted whatever its neighbours' outcome, and
+// the observer (when given) is told every rejected value, every accepted value at a
+// position it watches and the record's end. `tinTypeBefore` is working room; `rejected`
+// counts the rejected values. False when any value was rejected.
+bool ConvertWatchedRecord(const RecordPlan& plan, const ValueContext& context,
+                          std::size_t record, std::string_view& rest,
+                          std::vector<std::string>& output, IRecordObserver* observer,
+                          const std::vector<char>& watched, std::string& tinTypeBefore,
+                          std::size_t& rejected);
+
+// How many chunks are in hand at once: one per thread and two more.
+inline std::size_t ChunkSlots(unsigned threads) {
+    return threads + 2;
+}
+
 struct ParallelConversion {
     const RecordPlan* plan = nullptr;
     const ValueContext* context = nullptr;
@@ -51,12 +67,22 @@ struct ParallelConversion {
     std::function<void(std::string_view lines, std::size_t count)> consume;
     // Called before each chunk is consumed with the records done so far; false stops.
     std::function<bool(std::size_t done)> progress;
+
+    // Every record converted: a record with a rejected value is left out of the lines and
+    // the conversion goes on. A chunk's values and records go to the observer of its slot
+    // (ChunkSlots(threads) of them, or none), watching the positions `watched` marks;
+    // afterChunk is called with the slot once the chunk is consumed, in extract order.
+    bool collectAll = false;
+    std::vector<IRecordObserver*> observers;
+    const std::vector<char>* watched = nullptr;
+    std::function<void(std::size_t slot)> afterChunk;
 };
 
 struct ParallelOutcome {
     bool stopped = false;                   // progress asked to stop
     std::optional<RejectedValue> rejected;  // the first rejected value in extract order
     std::vector<std::string> lastRecord;    // the record being converted when it ended
+    std::size_t rejectedValues = 0;         // collectAll: every rejected value counted
 };
 
 ParallelOutcome ConvertInParallel(const ParallelConversion& work);

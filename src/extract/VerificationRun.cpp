@@ -329,6 +329,7 @@ void VerificationRun::VerifyDataSegment() {
                Decimal(n));
     }
 
+    if (recordObserver_) NotifyConversionStart(segment, selection, n / r);
     FExtractLines.RestrictTo(data);
     FOutputLines.Clear();
     ConvertRecords(selection, n / r);
@@ -378,9 +379,12 @@ void VerificationRun::ConvertAll(const Selection& selection, std::size_t records
     const std::size_t chunkRecords =
         chunkRecords_ != 0 ? chunkRecords_
                            : std::clamp<std::size_t>(kChunkLines / selection.fields.size(), 64, 8192);
-    // Every rejected value in turn to a sink: one after the other, in order.
-    if (threads > 1 && !valueErrorSink_ && records >= 2 * chunkRecords) {
-        ConvertOnThreads(selection, records, threads, chunkRecords);
+    // Every rejected value in turn to a sink: one after the other, in order. An observer
+    // that can be split watches the chunks in parts.
+    std::vector<std::unique_ptr<IRecordObserver>> parts = ObserverParts(threads);
+    const bool observable = !recordObserver_ || !parts.empty();
+    if (threads > 1 && !valueErrorSink_ && observable && records >= 2 * chunkRecords) {
+        ConvertOnThreads(selection, records, threads, chunkRecords, std::move(parts));
         return;
     }
     LineCursor lines = FExtractLines.Lines();
@@ -409,30 +413,109 @@ void VerificationRun::ConvertAll(const Selection& selection, std::size_t records
 bool VerificationRun::ConvertRecord(const Selection& selection, std::size_t record,
                                      LineCursor& lines) {
     bool accepted = true;
+    bool wroteTinType = false;
     std::string_view line;
     for (std::size_t q = 0; q < selection.fields.size(); ++q) {
         if (!lines.Next(line)) line = {};
         const std::size_t field = selection.fields[q];
         const char code = selection.codes[q];
+        const std::string_view value = TrimBlanksView(line);
         const ConversionOutcome outcome =
-            ConvertValue(code, TrimBlanksView(line), FValueContext, FOutputRecord[field]);
+            ConvertValue(code, value, FValueContext, FOutputRecord[field]);
+        if (recordObserver_ && (!outcome.accepted || watchedPositions_[q])) {
+            NotifyValue(record, q, field, code, line, value, outcome);
+        }
         if (!outcome.accepted) {
             ReportValueError(selection, record, q, outcome.errorPhrase, line);
             accepted = false;
             continue;
         }
         if (IsTinCode(code) && !outcome.tinType.empty() && FTinTypeFieldIndex != -1) {
+            if (recordObserver_ && !wroteTinType) NoteTinTypeBefore();
+            wroteTinType = true;
             FOutputRecord[FTinTypeFieldIndex].assign(outcome.tinType);
         }
     }
+    if (recordObserver_) NotifyRecordEnd(record, accepted, wroteTinType);
     return accepted;
+}
+
+void VerificationRun::NotifyConversionStart(const DataSegment& segment,
+                                            const Selection& selection, std::size_t records) {
+    ConversionStart start;
+    start.beginDataLine = CountLines(FExtractLines.Text().substr(0, segment.dataStart));
+    start.records = records;
+    start.selected = &selection.fields;
+    start.tinTypeIndex = selection.tinTypeIndex;
+    start.fields = &FFieldList;
+    watchedPositions_.clear();
+    for (const char code : selection.codes) watchedPositions_.push_back(recordObserver_->Watches(code));
+    conversionStart_ = start;
+    recordObserver_->BeginConversion(start);
+}
+
+void VerificationRun::NotifyValue(std::size_t record, std::size_t position, std::size_t field,
+                                  char code, std::string_view line, std::string_view value,
+                                  const ConversionOutcome& outcome) {
+    ValueEvent event;
+    event.record = record;
+    event.position = position + 1;
+    event.field = field;
+    event.code = code;
+    event.line = line;
+    event.value = value;
+    event.accepted = outcome.accepted;
+    if (outcome.accepted) event.stored = FOutputRecord[field];
+    event.errorPhrase = outcome.errorPhrase;
+    event.tinType = outcome.tinType;
+    recordObserver_->Value(event);
+}
+
+// Keeps the TIN-type column as it stands before a write-back may replace it.
+void VerificationRun::NoteTinTypeBefore() {
+    if (FTinTypeFieldIndex == -1) return;
+    tinTypeBefore_.assign(FOutputRecord[FTinTypeFieldIndex]);
+}
+
+void VerificationRun::NotifyRecordEnd(std::size_t record, bool accepted, bool wroteTinType) {
+    RecordEnd end;
+    end.record = record;
+    end.accepted = accepted;
+    end.output = &FOutputRecord;
+    if (FTinTypeFieldIndex != -1) {
+        if (!wroteTinType) NoteTinTypeBefore();
+        end.tinTypeBefore = tinTypeBefore_;
+        end.tinTypeAfter = FOutputRecord[FTinTypeFieldIndex];
+    }
+    recordObserver_->EndRecord(end);
 }
 
 // The records in chunks on a pool of threads; the outcome is that of the loop above: the
 // same lines, the first rejected value in extract order, the record it was found in.
+// One observer part per chunk slot; none when there is no observer or it cannot be split.
+std::vector<std::unique_ptr<IRecordObserver>> VerificationRun::ObserverParts(
+    unsigned threads) const {
+    std::vector<std::unique_ptr<IRecordObserver>> parts;
+    if (!recordObserver_ || threads < 2) return parts;
+    for (std::size_t i = 0; i < ChunkSlots(threads); ++i) {
+        std::unique_ptr<IRecordObserver> part = recordObserver_->NewPart();
+        if (!part) return {};
+        part->BeginConversion(conversionStart_);
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 void VerificationRun::ConvertOnThreads(const Selection& selection, std::size_t records,
-                                       unsigned threads, std::size_t chunkRecords) {
+                                       unsigned threads, std::size_t chunkRecords,
+                                       std::vector<std::unique_ptr<IRecordObserver>> parts) {
     ParallelConversion work;
+    if (!parts.empty()) {
+        work.collectAll = true;
+        for (const auto& part : parts) work.observers.push_back(part.get());
+        work.watched = &watchedPositions_;
+        work.afterChunk = [this, &parts](std::size_t slot) { recordObserver_->Absorb(*parts[slot]); };
+    }
     work.plan = &selection;
     work.context = &FValueContext;
     work.data = FExtractLines.Text();
@@ -448,6 +531,7 @@ void VerificationRun::ConvertOnThreads(const Selection& selection, std::size_t r
     };
     ParallelOutcome outcome = ConvertInParallel(work);
     if (outcome.stopped) throw SilentAbort();
+    rejectedValues_ = outcome.rejectedValues;
     FOutputRecord = std::move(outcome.lastRecord);
     SetTinTypeFieldIndex(selection.tinTypeIndex);
     if (outcome.rejected) {
@@ -456,6 +540,7 @@ void VerificationRun::ConvertOnThreads(const Selection& selection, std::size_t r
                          rejected.line);
     }
     if (!feedback_->ReportProgress(records, records)) throw SilentAbort();
+    if (rejectedValues_ > 0) throw SilentAbort();
 }
 
 void VerificationRun::ReportValueError(const Selection& selection, std::size_t record,
@@ -467,9 +552,9 @@ void VerificationRun::ReportValueError(const Selection& selection, std::size_t r
     error.caption = FFieldList.FieldItemCaption(static_cast<int>(selection.fields[position]));
     error.phrase = phrase;
     error.line = line;
-    if (!valueErrorSink_) throw Failure(ValueErrorMessage(FExtractFile, error));
+    if (!valueErrorSink_ && !recordObserver_) throw Failure(ValueErrorMessage(FExtractFile, error));
     ++rejectedValues_;
-    valueErrorSink_(error);
+    if (valueErrorSink_) valueErrorSink_(error);
 }
 
 void VerificationRun::SaveImportFile(IVerificationFeedback& feedback) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ExtractLines.h"
 #include "FieldListModel.h"
 #include "Ports.h"
+#include "RecordObserver.h"
 #include "values/FieldTypes.h"
 
 namespace ql {
@@ -110,6 +112,11 @@ public:
     // a rejected value are left out of the output, and VerifyDataSegment ends with
     // SilentAbort when any value was rejected.
     void SetValueErrorSink(ValueErrorSink sink) { valueErrorSink_ = std::move(sink); }
+    // Tells the observer about every value and record as they are converted; nullptr
+    // for none. The observer must outlive the runs it watches. As with a sink, every
+    // record is converted, records holding a rejected value are left out of the output,
+    // and VerifyDataSegment ends with SilentAbort when any value was rejected.
+    void SetRecordObserver(IRecordObserver* observer) { recordObserver_ = observer; }
 
     // Threads that convert the records (0: one per core) and records per chunk (0: by
     // the number of fields); one thread converts them one after the other.
@@ -165,8 +172,17 @@ private:
     void ConvertRecords(const Selection& selection, std::size_t records);
     void ConvertAll(const Selection& selection, std::size_t records);
     void ConvertOnThreads(const Selection& selection, std::size_t records, unsigned threads,
-                          std::size_t chunkRecords);
+                          std::size_t chunkRecords,
+                          std::vector<std::unique_ptr<IRecordObserver>> parts = {});
+    std::vector<std::unique_ptr<IRecordObserver>> ObserverParts(unsigned threads) const;
     bool ConvertRecord(const Selection& selection, std::size_t record, LineCursor& lines);
+    void NotifyConversionStart(const DataSegment& segment, const Selection& selection,
+                               std::size_t records);
+    void NotifyValue(std::size_t record, std::size_t position, std::size_t field, char code,
+                     std::string_view line, std::string_view value,
+                     const ConversionOutcome& outcome);
+    void NoteTinTypeBefore();
+    void NotifyRecordEnd(std::size_t record, bool accepted, bool wroteTinType);
     void ReportValueError(const Selection& selection, std::size_t record, std::size_t position,
                           std::string_view phrase, std::string_view line);
 
@@ -176,6 +192,10 @@ private:
     OutputPlan outputPlan_ = OutputPlan::InMemory;
     ValueErrorSink valueErrorSink_;
     std::size_t rejectedValues_ = 0;
+    IRecordObserver* recordObserver_ = nullptr;
+    std::vector<char> watchedPositions_;  // per position of a record: the observer watches it
+    std::string tinTypeBefore_;
+    ConversionStart conversionStart_;  // what the observer was told at the start
     unsigned conversionThreads_ = 0;
     std::size_t chunkRecords_ = 0;
 

@@ -20,6 +20,7 @@
 #include <QValidator>
 
 #include "catalogue/uSchema.h"
+#include "extract/ExtractReport.h"
 #include "extract/Failure.h"
 #include "extract/FieldListModel.h"
 #include "extract/ImportFile.h"
@@ -30,6 +31,7 @@
 #include "ui/FailureDisplay.h"
 #include "ui/QtText.h"
 #include "ui/WindowFonts.h"
+#include "ui/uQLDataMergeReport.h"
 #include "ui/uQLDataMergeTemplate.h"
 #include "values/FieldTypes.h"
 #include "values/StringHelpers.h"
@@ -158,10 +160,13 @@ void TForm1::CreateControls() {
     TypeStatus->setPalette(statusPalette);
 
     bVerify = MakeButton("&Verify an Extract", QRect(8, 364, 102, 25), this);
+    bCheck = MakeButton("&Check an Extract", QRect(8, 302, 102, 25), this);
 
     setTabOrder(coForm, bDisplay);
     setTabOrder(bDisplay, bVerify);
     setTabOrder(bVerify, lvDestination);
+    // An addition: after the four controls of the window's first design.
+    setTabOrder(lvDestination, bCheck);
 }
 
 void TForm1::CreateFieldListActions() {
@@ -204,6 +209,7 @@ void TForm1::ConnectHandlers() {
     connect(bDisplay, &QPushButton::clicked, this,
             [this] { Guarded([this] { bDisplayClick(); }); });
     connect(bVerify, &QPushButton::clicked, this, [this] { Guarded([this] { bVerifyClick(); }); });
+    connect(bCheck, &QPushButton::clicked, this, [this] { Guarded([this] { bCheckClick(); }); });
 }
 
 void TForm1::Guarded(const std::function<void()>& handler) {
@@ -444,6 +450,25 @@ void TForm1::bVerifyClick() {
     } else {
         FRun.DiscardPendingOutput();
     }
+}
+
+// Checks an extract without saving anything and shows its report: every problem at
+// once, the values the rules changed, the control totals.
+void TForm1::bCheckClick() {
+    if (FRunning) return;
+    FileDialogRequest request;
+    request.filters = {"Text files (*.txt)", "All files (*)"};
+    request.defaultSuffix = "txt";
+    const std::optional<std::string> file = FDialogs.OpenFile(this, request);
+    if (!file) return;
+    const ValueContext context = FValueContextSource();
+    ExtractReport report;
+    InBackground([&](IVerificationFeedback& feedback) {
+        report = CheckExtract(FRun, *file, context, feedback);
+    });
+    if (!FReportWindow) FReportWindow = std::make_unique<TfmReport>(*this, FDialogs, FFiles);
+    FReportWindow->SetReport(std::move(report));
+    FDialogs.ShowModal(*FReportWindow);
 }
 
 std::string TForm1::MissingExtractMessage(const std::string& extractFile,

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <string>
@@ -27,6 +28,7 @@ namespace ql {
 
 class IDialogs;
 class TAutoSize;
+class TfmReport;
 class TfmTemplate;
 
 // The exit status a program that started this one with an extract's name receives.
@@ -65,6 +67,7 @@ public:
     void lvDestinationSelectItem(QTreeWidgetItem* item, bool selected);
     void bDisplayClick();
     void bVerifyClick();
+    void bCheckClick();
 
     void LoadFieldList();
     void ShowFieldTypeHint(QTreeWidgetItem* item);
@@ -85,6 +88,9 @@ public:
     QTreeWidget* lvDestination = nullptr;
     QLabel* TypeStatus = nullptr;
     QPushButton* bVerify = nullptr;
+    QPushButton* bCheck = nullptr;
+    // The window that shows a checked extract's report; created at the first check.
+    TfmReport* ReportWindow() const { return FReportWindow.get(); }
 
 private:
     void CreateControls();
@@ -110,6 +116,7 @@ private:
     VerificationRun FRun;
     ValueContextSource FValueContextSource;
     TfmTemplate* FTemplateViewer = nullptr;
+    std::unique_ptr<TfmReport> FReportWindow;
     std::vector<std::string> FArguments;
     // The field list's revision that lvDestination shows.
     unsigned FShownRevision = 0;

@@ -62,19 +62,29 @@ bool CleanPlainAmount(std::string& value, char decimalSeparator) {
     return plain && (value == "0" || (integerDigits > 0 && integerDigits <= 14));
 }
 
+// Under a "," decimal separator a "," in a number is its decimal point, not a
+// thousands separator: removing it would multiply the amount ("1234,50" read as
+// 123450). Such a value is rejected instead.
+bool HoldsDecimalComma(std::string_view value, const ValueContext& context) {
+    return context.settings.decimalSeparator == ',' && value.find(',') != std::string_view::npos;
+}
+
 template <char kCode>
 bool CurrencyRule(std::string& stored, const ValueContext& context, std::string_view&) {
+    if (HoldsDecimalComma(stored, context)) return false;
     if (CleanPlainAmount<kCode>(stored, context.settings.decimalSeparator)) return true;
     CleanCurrency(stored, kCode);
     return ParseCurrency(stored, context.settings).has_value();
 }
 
 bool WholeNumberRule(std::string& stored, const ValueContext& context, std::string_view&) {
+    if (HoldsDecimalComma(stored, context)) return false;
     CleanWholeNumber(stored, context.settings);
     return ParseInteger(stored).has_value();
 }
 
 bool FloatRule(std::string& stored, const ValueContext& context, std::string_view&) {
+    if (HoldsDecimalComma(stored, context)) return false;
     CleanFloat(stored);
     return ParseFloat(stored, context.settings).has_value();
 }

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(YearsAndDates, ConvertValueTest,
 TEST(ConvertValueTest, ReadsTheRegionalSettingsAndCurrentYear) {
     const ValueContext context{RegionalSettings{',', '.', DateOrder::DayMonthYear}, 2030};
     std::string stored;
-    EXPECT_TRUE(ConvertValue('C', "1,50", context, stored).accepted);
+    EXPECT_TRUE(ConvertValue('C', "150", context, stored).accepted);
     EXPECT_EQ(stored, "150");
     EXPECT_FALSE(ConvertValue('C', "1.50", context, stored).accepted);
     EXPECT_FALSE(ConvertValue('#', "1.5", context, stored).accepted);
@@ -182,6 +182,43 @@ TEST(FieldTypeTableTest, DescriptionsAreCaseSensitive) {
     EXPECT_EQ(FieldTypeDescription('Z'), "");
 }
 
+// Under a "," decimal separator a number holding "," is rejected with its code's phrase
+// rather than read with its commas removed (a hundred times the amount); under "." the
+// commas are still thousands separators.
+TEST(ConvertValueTest, DecimalCommaIsRejectedNotRemoved) {
+    struct Case {
+        char code;
+        const char* value;
+        char separator;
+        const char* stored;  // nullptr: rejected
+        std::string_view phrase;
+    };
+    const Case cases[] = {
+        {'c', "1234,50", ',', nullptr, "to an invalid currency value "},
+        {'C', "-1,5", ',', nullptr, "to an invalid currency value "},
+        {'#', "2,5", ',', nullptr, "to an invalid floating point value "},
+        {'w', "1,000", ',', nullptr, "to an invalid whole number value "},
+        {'c', ",", ',', nullptr, "to an invalid currency value "},
+        {'c', "$1234", ',', "1234", ""},
+        {'w', "+15", ',', "15", ""},
+        {'c', "1,234.50", '.', "1234.50", ""},
+        {'w', "1,000", '.', "1000", ""},
+        {'#', "1,234.5", '.', "1234.5", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.code) + " " + c.value);
+        ValueContext context;
+        context.settings.decimalSeparator = c.separator;
+        std::string stored;
+        const ConversionOutcome outcome = ConvertValue(c.code, c.value, context, stored);
+        EXPECT_EQ(outcome.accepted, c.stored != nullptr);
+        if (c.stored != nullptr) {
+            EXPECT_EQ(stored, c.stored);
+        }
+        EXPECT_EQ(outcome.errorPhrase, c.phrase);
+    }
+}
+
 }  // namespace
 }  // namespace ql
 
@@ -203,7 +240,10 @@ TEST(ConvertValueTest, AmountShortcutAgreesWithTheFullConversion) {
                 const std::string trimmed = ql::TrimBlanks(value);
                 std::string expected = trimmed;
                 ql::CleanCurrency(expected, code);
-                const bool reads = ql::ParseCurrency(expected, context.settings).has_value();
+                // A "," under a "," decimal separator is rejected, never removed.
+                const bool decimalComma = separator == ',' && trimmed.find(',') != std::string::npos;
+                const bool reads =
+                    !decimalComma && ql::ParseCurrency(expected, context.settings).has_value();
                 std::string stored;
                 const ql::ConversionOutcome outcome =
                     ql::ConvertValue(code, trimmed, context, stored);

@@ -1,0 +1,109 @@
+#include "cli/CheckCommand.h"
+
+#include <exception>
+#include <optional>
+#include <ostream>
+
+#include "extract/ExtractReport.h"
+#include "extract/Failure.h"
+#include "extract/VerificationRun.h"
+#include "platform/QtFileSystem.h"
+#include "platform/SystemSettings.h"
+#include "platform/TextDirectoryStore.h"
+
+namespace ql::cli {
+
+namespace {
+
+using ReportWriter = std::string (*)(const ExtractReport&, bool);
+
+struct ReportFormat {
+    std::string_view name;
+    ReportWriter write;
+};
+
+constexpr ReportFormat kFormats[] = {
+    {"text", ReportText},
+    {"json", ReportJson},
+    {"csv", ReportCsv},
+};
+
+struct CheckRequest {
+    std::string extractFile;
+    ReportWriter write = ReportText;
+    bool showTins = false;
+    std::optional<std::string> outputFile;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--format", "text|json|csv", "the report's format (default text)"},
+    {"--show-tins", "", "show SSNs and TINs in full"},
+    {"-o", "FILE", "write the report to FILE instead of stdout"},
+};
+
+std::optional<ReportWriter> WriterNamed(std::string_view name) {
+    for (const ReportFormat& format : kFormats) {
+        if (format.name == name) return format.write;
+    }
+    return std::nullopt;
+}
+
+std::optional<CheckRequest> ParseRequest(const std::vector<std::string>& args) {
+    const std::optional<ParsedArguments> parsed = ParseArguments(kOptions, args);
+    if (!parsed || parsed->Operands().size() != 1 || parsed->Operands().front().empty()) {
+        return std::nullopt;
+    }
+    CheckRequest request;
+    request.extractFile = parsed->Operands().front();
+    if (const std::optional<std::string> format = parsed->Value("--format")) {
+        const std::optional<ReportWriter> write = WriterNamed(*format);
+        if (!write) return std::nullopt;
+        request.write = *write;
+    }
+    request.showTins = parsed->Has("--show-tins");
+    request.outputFile = parsed->Value("-o");
+    if (request.outputFile && request.outputFile->empty()) return std::nullopt;
+    return request;
+}
+
+void WriteText(std::ostream& stream, std::string_view text) {
+    stream << CrLfToLf(text) << '\n';
+}
+
+int Check(const CheckRequest& request, std::ostream& out) {
+    QtFileSystem files;
+    TextDirectoryStore store;  // never written: a check saves nothing
+    VerificationRun run(files, store);
+    IVerificationFeedback quiet;
+    const ExtractReport report = CheckExtract(run, request.extractFile, SystemValueContext(), quiet);
+    const std::string text = request.write(report, request.showTins);
+    if (request.outputFile) {
+        files.ReplaceFileLike(*request.outputFile, text, request.extractFile);
+    } else {
+        out << text;
+    }
+    return report.rule || report.errorCount > 0 ? kExitRejected : kExitSuccess;
+}
+
+}  // namespace
+
+std::span<const OptionSpec> CheckCommand::Options() const {
+    return kOptions;
+}
+
+int CheckCommand::Run(const std::vector<std::string>& args, std::ostream& out,
+                      std::ostream& err) const {
+    const std::optional<CheckRequest> request = ParseRequest(args);
+    if (!request) return ReportUsageError(*this, err);
+    try {
+        return Check(*request, out);
+    } catch (const Failure& failure) {
+        WriteText(err, FailureDisplayText(failure.what()));
+    } catch (const SilentAbort&) {
+    } catch (const std::bad_alloc&) {
+        WriteText(err, FailureDisplayText("Out of memory"));
+    }
+    return kExitRejected;
+}
+
+}  // namespace ql::cli

@@ -1,0 +1,669 @@
+#include "extract/ExtractReport.h"
+
+#include <algorithm>
+#include <array>
+
+#include "extract/Failure.h"
+#include "extract/FieldListModel.h"
+#include "extract/VerificationRun.h"
+#include "values/Conversions.h"
+#include "values/StringHelpers.h"
+
+namespace ql {
+
+namespace {
+
+constexpr std::array<std::string_view, kNoticeKindCount> kNoticeKindNames = {
+    "date-dropped",   "year-dropped",     "sign-dropped",  "as-written",   "tin-type-replaced",
+    "tin-type-unknown", "code-unlisted", "tin-separator", "duplicate-tin",
+};
+
+bool IsDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+bool IsDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+std::string_view WithoutMinus(std::string_view text) {
+    return !text.empty() && text.front() == '-' ? text.substr(1) : text;
+}
+
+// -?[0-9]+
+bool IsPlainInteger(std::string_view text) {
+    return IsDigits(WithoutMinus(text));
+}
+
+// -?[0-9]+(\.[0-9]+)?
+bool IsPlainDecimal(std::string_view text) {
+    const std::string_view unsignedText = WithoutMinus(text);
+    const std::size_t point = unsignedText.find('.');
+    if (point == std::string_view::npos) return IsDigits(unsignedText);
+    return IsDigits(unsignedText.substr(0, point)) && IsDigits(unsignedText.substr(point + 1));
+}
+
+bool IsCodeListed(char code, std::string_view stored) {
+    if (stored.empty()) return true;
+    switch (code) {
+        case 'O':
+            return stored.size() == 1 && stored[0] >= 'A' && stored[0] <= 'F';
+        case 'o':
+            return stored.size() == 2 && stored[0] == '1' && stored[1] >= 'A' && stored[1] <= 'K';
+        case 'h':
+            return stored.size() == 2 && stored[0] == '2' && stored[1] >= 'A' && stored[1] <= 'I';
+        case 'p':
+            return stored.size() == 2 && IsDigits(stored) &&
+                   (stored[0] - '0') * 10 + (stored[1] - '0') <= 12;
+        default:
+            return true;
+    }
+}
+
+bool IsSeparator(char ch) {
+    return ch == '-' || ch == ' ';
+}
+
+// Positions (from 0) of the characters that the SSN and TIN rules drop from a value.
+bool HasOddSeparator(char code, std::string_view value) {
+    if (value.size() == 11) return !IsSeparator(value[3]) || !IsSeparator(value[6]);
+    if (code == 'N' && value.size() == 10) return !IsSeparator(value[2]);
+    return false;
+}
+
+bool HoldsMinus(std::string_view value) {
+    return std::find(value.begin(), value.end(), '-') != value.end();
+}
+
+bool IsKnownTinType(std::string_view type) {
+    return type == "EIN" || type == "SSN" || type == "N/A";
+}
+
+// Reads a plain amount with "." as decimal point, "-?[0-9]{1,14}(\.[0-9]{1,4})?", in
+// ten-thousandths; false for any other text. Such an amount reads the same through
+// ParseCurrency, and is plain decimal. One tight pass: it runs for every amount of an
+// extract. At most 20 characters, so that the digits fit 64 bits unsigned.
+bool ReadPlainAmount(std::string_view text, std::int64_t& amount) {
+    constexpr std::size_t kNone = std::string_view::npos;
+    if (text.empty() || text.size() > 20) return false;
+    const std::size_t first = text[0] == '-' ? 1 : 0;
+    std::uint64_t value = 0;
+    std::size_t point = kNone;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit < 10) {
+            value = value * 10 + digit;
+        } else if (text[i] == '.' && point == kNone) {
+            point = i;
+        } else {
+            return false;
+        }
+    }
+    const std::size_t wholeDigits = (point == kNone ? text.size() : point) - first;
+    const std::size_t decimals = point == kNone ? 0 : text.size() - point - 1;
+    if (wholeDigits == 0 || wholeDigits > 14 || decimals > 4) return false;
+    if (point != kNone && decimals == 0) return false;
+    static constexpr std::uint64_t kScale[] = {10000, 1000, 100, 10, 1};
+    const auto scaled = static_cast<std::int64_t>(value * kScale[decimals]);
+    amount = first == 1 ? -scaled : scaled;
+    return true;
+}
+
+// An amount as ParseCurrency reads it, in ten-thousandths; 0 when it does not read.
+std::int64_t AmountOf(std::string_view stored, const RegionalSettings& settings) {
+    return ParseCurrency(stored, settings).value_or(0);
+}
+
+bool IsTotalled(char code) {
+    return code == 'c' || code == 'C' || code == 'w';
+}
+
+// The key of a TIN in one field: its nine digits and the field's catalogue index.
+std::uint64_t TinKey(std::size_t field, std::string_view nineDigits) {
+    std::uint64_t key = 0;
+    for (const char ch : nineDigits) key = key * 10 + static_cast<std::uint64_t>(ch - '0');
+    return key | (static_cast<std::uint64_t>(field) << 32);
+}
+
+// "to an invalid currency value " -> "invalid currency value"
+std::string ReasonOf(std::string_view phrase) {
+    constexpr std::string_view kLead = "to an ";
+    if (phrase.substr(0, kLead.size()) == kLead) phrase.remove_prefix(kLead.size());
+    if (!phrase.empty() && phrase.back() == ' ') phrase.remove_suffix(1);
+    return std::string(phrase);
+}
+
+}  // namespace
+
+void FirstRecordTable::Clear() {
+    keys_.clear();
+    records_.clear();
+    size_ = 0;
+}
+
+void FirstRecordTable::Reserve(std::size_t keys) {
+    std::size_t slots = 16;
+    while (slots < keys * 2) slots *= 2;
+    if (slots > keys_.size()) Rehash(slots);
+}
+
+std::size_t FirstRecordTable::SlotOf(std::uint64_t stored) const {
+    return static_cast<std::size_t>((stored * 0x9E3779B97F4A7C15ull) >> 20) & (keys_.size() - 1);
+}
+
+void FirstRecordTable::Rehash(std::size_t slots) {
+    std::vector<std::uint64_t> keys(slots, 0);
+    std::vector<std::uint32_t> records(slots, 0);
+    keys.swap(keys_);
+    records.swap(records_);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == 0) continue;
+        std::size_t slot = SlotOf(keys[i]);
+        while (keys_[slot] != 0) slot = (slot + 1) & (keys_.size() - 1);
+        keys_[slot] = keys[i];
+        records_[slot] = records[i];
+    }
+}
+
+std::uint32_t FirstRecordTable::FirstOrAdd(std::uint64_t key, std::uint32_t record) {
+    if ((size_ + 1) * 2 > keys_.size()) Rehash(std::max<std::size_t>(16, keys_.size() * 2));
+    const std::uint64_t stored = key + 1;
+    std::size_t slot = SlotOf(stored);
+    while (keys_[slot] != 0) {
+        if (keys_[slot] == stored) return records_[slot];
+        slot = (slot + 1) & (keys_.size() - 1);
+    }
+    keys_[slot] = stored;
+    records_[slot] = record;
+    ++size_;
+    return 0;
+}
+
+std::string_view NoticeKindName(NoticeKind kind) {
+    return kNoticeKindNames[static_cast<std::size_t>(kind)];
+}
+
+ExtractReportBuilder::ExtractReportBuilder(const ValueContext& context, std::size_t detailLimit)
+    : context_(context), detailLimit_(detailLimit) {}
+
+void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
+    tinTypeIndex_ = start.tinTypeIndex;
+    beginDataLine_ = start.beginDataLine;
+    fieldsPerRecord_ = start.selected->size();
+    report_.records = start.records;
+    const int count = start.fields->FieldItemCount();
+    captions_.clear();
+    totalOfField_.assign(static_cast<std::size_t>(count), -1);
+    for (int i = 0; i < count; ++i) captions_.push_back(start.fields->FieldItemCaption(i));
+    for (const std::size_t field : *start.selected) {
+        const char code = start.fields->FieldItemTypeCode(static_cast<int>(field));
+        if (!IsTotalled(code)) continue;
+        totalOfField_[field] = static_cast<std::int32_t>(report_.totals.size());
+        ReportTotal total;
+        total.index = field;
+        total.caption = captions_[field];
+        total.code = code;
+        report_.totals.push_back(std::move(total));
+    }
+    if (start.tinTypeIndex >= 0) report_.tinTypes = TinTypeCounts{};
+    recordAmounts_.assign(report_.totals.size(), 0);
+    share_ = Share{};
+    share_.sums.assign(report_.totals.size(), 0);
+    share_.nonzero.assign(report_.totals.size(), 0);
+    if (isPart_) return;
+    std::size_t tinFields = 0;
+    for (const std::size_t field : *start.selected) {
+        const char code = start.fields->FieldItemTypeCode(static_cast<int>(field));
+        tinFields += code == 'n' || code == 'N' ? 1 : 0;
+    }
+    firstRecordOfTin_.Clear();
+    firstRecordOfTin_.Reserve(start.records * tinFields);
+}
+
+ExtractReport ExtractReportBuilder::Take() {
+    if (!isPart_) TakeOver(share_);
+    return std::move(report_);
+}
+
+std::unique_ptr<IRecordObserver> ExtractReportBuilder::NewPart() const {
+    auto part = std::make_unique<ExtractReportBuilder>(context_, detailLimit_);
+    part->isPart_ = true;
+    return part;
+}
+
+void ExtractReportBuilder::Absorb(IRecordObserver& part) {
+    TakeOver(static_cast<ExtractReportBuilder&>(part).share_);
+}
+
+std::size_t ExtractReportBuilder::LineOf(std::size_t record, std::size_t position) const {
+    return beginDataLine_ + (record - 1) * fieldsPerRecord_ + position;
+}
+
+ValueLocation ExtractReportBuilder::Locate(const ValueEvent& event) const {
+    ValueLocation location;
+    location.record = event.record;
+    location.field = event.position;
+    location.line = LineOf(event.record, event.position);
+    location.index = event.field;
+    location.caption = captions_[event.field];
+    location.code = event.code;
+    location.value = std::string(event.line);
+    return location;
+}
+
+bool ExtractReportBuilder::Watches(char code) const {
+    return std::string_view("cCw#dbyTOohpnN").find(code) != std::string_view::npos;
+}
+
+void ExtractReportBuilder::Value(const ValueEvent& event) {
+    if (!event.accepted) {
+        AddError(event);
+        return;
+    }
+    CollectNotices(event);
+}
+
+void ExtractReportBuilder::AddError(const ValueEvent& event) {
+    ++share_.errorCount;
+    if (share_.errors.size() >= detailLimit_) return;
+    ReportError error;
+    static_cast<ValueLocation&>(error) = Locate(event);
+    error.reason = ReasonOf(event.errorPhrase);
+    share_.errors.push_back(std::move(error));
+}
+
+void ExtractReportBuilder::AddNotice(const ValueEvent& event, NoticeKind kind,
+                                     std::string_view stored, std::size_t firstRecord) {
+    ReportNotice notice;
+    static_cast<ValueLocation&>(notice) = Locate(event);
+    notice.stored = std::string(stored);
+    notice.kind = kind;
+    notice.firstRecord = firstRecord;
+    recordNotices_.push_back(std::move(notice));
+}
+
+// Every notice kind that applies to one accepted value, in the order of the kinds, and
+// its part of the totals.
+void ExtractReportBuilder::CollectNotices(const ValueEvent& event) {
+    const std::string_view value = event.value;
+    const std::string_view stored = event.stored;
+    const bool dropped = !value.empty() && stored.empty();
+    switch (event.code) {
+        case 'd':
+        case 'b':
+            if (dropped) AddNotice(event, NoticeKind::DateDropped, stored);
+            break;
+        case 'y':
+            if (dropped) AddNotice(event, NoticeKind::YearDropped, stored);
+            break;
+        case 'c':
+            // The rule changes the length unless it removes nothing, or turns a lone
+            // "-" (or "$", "+", ",") into "0".
+            if ((value.size() != stored.size() || stored == "0") && HoldsMinus(value)) {
+                AddNotice(event, NoticeKind::SignDropped, stored);
+            }
+            NoteAmount(event);
+            break;
+        case 'C':
+            NoteAmount(event);
+            break;
+        case '#':
+            if (!IsPlainDecimal(stored)) AddNotice(event, NoticeKind::AsWritten, stored);
+            break;
+        case 'w':
+            NoteWholeNumber(event);
+            break;
+        case 'T':
+            NoteTinType(event);
+            break;
+        case 'O':
+        case 'o':
+        case 'h':
+        case 'p':
+            if (!IsCodeListed(event.code, stored)) AddNotice(event, NoticeKind::CodeUnlisted, stored);
+            break;
+        case 'n':
+        case 'N':
+            NoteTin(event);
+            break;
+        default:
+            break;
+    }
+}
+
+void ExtractReportBuilder::NoteWholeNumber(const ValueEvent& event) {
+    if (!IsPlainInteger(event.stored)) AddNotice(event, NoticeKind::AsWritten, event.stored);
+    if (totalOfField_[event.field] >= 0) {
+        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.field])] =
+            ParseInteger(event.stored).value_or(0);
+    }
+}
+
+void ExtractReportBuilder::NoteTinType(const ValueEvent& event) {
+    if (static_cast<std::int32_t>(event.field) == tinTypeIndex_) {
+        tinTypeValue_.emplace();
+        static_cast<ValueLocation&>(*tinTypeValue_) = Locate(event);
+        tinTypeValue_->stored = std::string(event.stored);
+    }
+    if (!IsKnownTinType(event.stored)) {
+        AddNotice(event, NoticeKind::TinTypeUnknown, event.stored);
+    }
+}
+
+void ExtractReportBuilder::NoteTin(const ValueEvent& event) {
+    if (HasOddSeparator(event.code, event.value)) {
+        AddNotice(event, NoticeKind::TinSeparator, event.stored);
+    }
+    if (event.stored.size() != 9 || !IsDigits(event.stored)) return;
+    share_.tins.push_back({TinKey(event.field, event.stored),
+                           static_cast<std::uint32_t>(event.record),
+                           static_cast<std::uint32_t>(event.position), event.field, event.code,
+                           event.line});
+}
+
+// An amount's notice when it is not plain decimal, and its part of the field's total.
+void ExtractReportBuilder::NoteAmount(const ValueEvent& event) {
+    std::int64_t plainAmount = 0;
+    const bool plain = ReadPlainAmount(event.stored, plainAmount);
+    std::int64_t amount = plainAmount;
+    if (!plain || context_.settings.decimalSeparator != '.') {
+        if (!plain && !IsPlainDecimal(event.stored)) {
+            AddNotice(event, NoticeKind::AsWritten, event.stored);
+        }
+        amount = AmountOf(event.stored, context_.settings);
+    }
+    if (totalOfField_[event.field] >= 0) {
+        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.field])] = amount;
+    }
+}
+
+void ExtractReportBuilder::NoteTinTypeReplaced(const RecordEnd& end) {
+    if (!tinTypeValue_) return;
+    const std::string before = std::move(tinTypeValue_->stored);
+    if (before != "N/A" && end.tinTypeAfter != before) {
+        ReportNotice notice = std::move(*tinTypeValue_);
+        notice.stored = std::string(end.tinTypeAfter);
+        notice.kind = NoticeKind::TinTypeReplaced;
+        recordNotices_.push_back(std::move(notice));
+    }
+    tinTypeValue_.reset();
+}
+
+void ExtractReportBuilder::EndRecord(const RecordEnd& end) {
+    NoteTinTypeReplaced(end);
+    FlushRecordNotices();
+    if (end.accepted) {
+        // Every totalled field is selected, so an accepted record set every amount.
+        for (std::size_t i = 0; i < recordAmounts_.size(); ++i) {
+            share_.sums[i] += recordAmounts_[i];
+            share_.nonzero[i] += recordAmounts_[i] != 0 ? 1 : 0;
+        }
+        if (tinTypeIndex_ >= 0) CountTinType(end.tinTypeAfter);
+    }
+    // On one thread the builder takes its own findings over now and then.
+    constexpr std::size_t kShareSize = 1024;
+    if (!isPart_ && share_.tins.size() + share_.notices.size() + share_.errors.size() >= kShareSize) {
+        TakeOver(share_);
+    }
+}
+
+// A record's notices in the order of their lines, one line's in the order of the kinds.
+void ExtractReportBuilder::FlushRecordNotices() {
+    if (recordNotices_.empty()) return;
+    std::stable_sort(recordNotices_.begin(), recordNotices_.end(),
+                     [](const ReportNotice& a, const ReportNotice& b) {
+                         return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+                     });
+    share_.noticeCount += recordNotices_.size();
+    for (ReportNotice& notice : recordNotices_) {
+        if (share_.notices.size() >= detailLimit_) break;
+        share_.notices.push_back(std::move(notice));
+    }
+    recordNotices_.clear();
+}
+
+ReportNotice ExtractReportBuilder::DuplicateNotice(const TinSeen& tin, std::size_t firstRecord) const {
+    ReportNotice notice;
+    notice.record = tin.record;
+    notice.field = tin.position;
+    notice.line = LineOf(tin.record, tin.position);
+    notice.index = tin.field;
+    notice.caption = captions_[tin.field];
+    notice.code = tin.code;
+    notice.value = std::string(tin.line);
+    notice.stored = ZeroPad(9, DecimalText(static_cast<std::int64_t>(tin.key & 0xFFFFFFFFu)));
+    notice.kind = NoticeKind::DuplicateTin;
+    notice.firstRecord = firstRecord;
+    return notice;
+}
+
+// The share's notices and its duplicate TINs, found in order now, merged by line.
+void ExtractReportBuilder::TakeNotices(Share& share) {
+    std::vector<ReportNotice> duplicates;
+    for (const TinSeen& tin : share.tins) {
+        const std::uint32_t first = firstRecordOfTin_.FirstOrAdd(tin.key, tin.record);
+        if (first != 0) duplicates.push_back(DuplicateNotice(tin, first));
+    }
+    report_.noticeCount += share.noticeCount + duplicates.size();
+    const auto before = [](const ReportNotice& a, const ReportNotice& b) {
+        return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+    };
+    auto notice = share.notices.begin();
+    auto duplicate = duplicates.begin();
+    while (report_.notices.size() < detailLimit_) {
+        const bool haveNotice = notice != share.notices.end();
+        const bool haveDuplicate = duplicate != duplicates.end();
+        if (!haveNotice && !haveDuplicate) break;
+        if (haveNotice && (!haveDuplicate || !before(*duplicate, *notice))) {
+            report_.notices.push_back(std::move(*notice++));
+        } else {
+            report_.notices.push_back(std::move(*duplicate++));
+        }
+    }
+}
+
+void ExtractReportBuilder::TakeOver(Share& share) {
+    report_.errorCount += share.errorCount;
+    for (ReportError& error : share.errors) {
+        if (report_.errors.size() >= detailLimit_) break;
+        report_.errors.push_back(std::move(error));
+    }
+    TakeNotices(share);
+    for (std::size_t i = 0; i < share.sums.size(); ++i) {
+        report_.totals[i].sum += share.sums[i];
+        report_.totals[i].nonzero += share.nonzero[i];
+        share.sums[i] = 0;
+        share.nonzero[i] = 0;
+    }
+    if (report_.tinTypes) {
+        report_.tinTypes->ein += share.tinTypes.ein;
+        report_.tinTypes->ssn += share.tinTypes.ssn;
+        report_.tinTypes->notAvailable += share.tinTypes.notAvailable;
+        report_.tinTypes->other += share.tinTypes.other;
+    }
+    share.errors.clear();
+    share.errorCount = 0;
+    share.notices.clear();
+    share.noticeCount = 0;
+    share.tins.clear();
+    share.tinTypes = TinTypeCounts{};
+}
+
+void ExtractReportBuilder::CountTinType(std::string_view type) {
+    TinTypeCounts& counts = share_.tinTypes;
+    if (type == "EIN") {
+        ++counts.ein;
+    } else if (type == "SSN") {
+        ++counts.ssn;
+    } else if (type == "N/A") {
+        ++counts.notAvailable;
+    } else {
+        ++counts.other;
+    }
+}
+
+// ---- the check
+
+namespace {
+
+struct SegmentRule {
+    std::string_view rule;
+    std::string_view prefix;  // the reason begins with this
+    std::string_view suffix;  // and ends with this
+};
+
+// The reasons of the segment rules' messages; the first that fits names the rule.
+constexpr SegmentRule kSegmentRules[] = {
+    {"F1", "FORM segment not found.", "FORM segment not found."},
+    {"K1", "KEY segment not found.", "KEY segment not found."},
+    {"K2", "Bad KEY segment.", "Bad KEY segment."},
+    {"K3", "KEY segment checksum error.", "KEY segment checksum error."},
+    {"D1", "{BEGIN DATA} not found.", "{BEGIN DATA} not found."},
+    {"D2", "{END DATA} not found.", "{END DATA} not found."},
+    {"D3", "{END DATA} precedes {BEGIN DATA}.", "{END DATA} precedes {BEGIN DATA}."},
+    {"D4", "No fields selected?", "No fields selected?"},
+    {"D5", "Field allocation error.\r\n", ""},
+    {"K4", "", ") checksum error in KEY segment."},
+    {"F2", "FORM ", " not found."},
+};
+
+bool FitsRule(std::string_view reason, const SegmentRule& rule) {
+    const bool exact = rule.prefix == rule.suffix;
+    if (exact) return reason == rule.prefix;
+    return reason.size() >= rule.prefix.size() + rule.suffix.size() &&
+           reason.substr(0, rule.prefix.size()) == rule.prefix &&
+           reason.substr(reason.size() - rule.suffix.size()) == rule.suffix;
+}
+
+// Passes the run's feedback on and remembers whether it asked the run to stop.
+class CancelWatch final : public IVerificationFeedback {
+public:
+    explicit CancelWatch(IVerificationFeedback& inner) : inner_(inner) {}
+    void EnterStep(Step step) override { inner_.EnterStep(step); }
+    bool ReportProgress(std::size_t done, std::size_t total) override {
+        stopped_ = stopped_ || !inner_.ReportProgress(done, total);
+        return !stopped_;
+    }
+    bool Stopped() const { return stopped_; }
+
+private:
+    IVerificationFeedback& inner_;
+    bool stopped_ = false;
+};
+
+bool FormHasTinType(const FieldListModel& fields) {
+    for (int i = 0; i < fields.FieldItemCount(); ++i) {
+        if (IsTinTypeCode(fields.FieldItemTypeCode(i))) return true;
+    }
+    return false;
+}
+
+ExtractReport SegmentFailureReport(const VerificationRun& run, const std::string& rule,
+                                   const std::string& message) {
+    ExtractReport report;
+    report.extract = run.ExtractFile();
+    report.rule = rule;
+    report.message = message;
+    if (rule != "F1" && rule != "F2") {
+        report.form = run.FormName();
+        if (FormHasTinType(run.FieldList())) report.tinTypes = TinTypeCounts{};
+    }
+    return report;
+}
+
+}  // namespace
+
+std::optional<std::string> SegmentRuleOf(std::string_view message, std::string_view extractFile) {
+    const std::string suffix = "\r\n\r\nEXTRACT = " + std::string(extractFile);
+    if (message.size() < suffix.size() || message.substr(message.size() - suffix.size()) != suffix) {
+        return std::nullopt;
+    }
+    const std::string_view reason = message.substr(0, message.size() - suffix.size());
+    for (const SegmentRule& rule : kSegmentRules) {
+        if (FitsRule(reason, rule)) return std::string(rule.rule);
+    }
+    return std::nullopt;
+}
+
+ExtractReport CheckExtract(VerificationRun& run, const std::string& extractFile,
+                           const ValueContext& context, IVerificationFeedback& feedback,
+                           std::size_t detailLimit) {
+    ExtractReportBuilder builder(context, detailLimit);
+    CancelWatch watch(feedback);
+    run.SetRecordObserver(&builder);
+    try {
+        run.Verify(extractFile, context, watch, OutputPlan::Discard);
+    } catch (const Failure& failure) {
+        run.SetRecordObserver(nullptr);
+        const std::optional<std::string> rule = SegmentRuleOf(failure.what(), extractFile);
+        if (!rule) throw;
+        return SegmentFailureReport(run, *rule, failure.what());
+    } catch (const SilentAbort&) {
+        run.SetRecordObserver(nullptr);
+        if (watch.Stopped() || builder.ErrorCount() == 0) throw;
+    }
+    run.SetRecordObserver(nullptr);
+    ExtractReport report = builder.Take();
+    report.extract = extractFile;
+    report.form = run.FormName();
+    return report;
+}
+
+// ---- texts
+
+std::string MaskTin(std::string_view text) {
+    const std::size_t digits =
+        static_cast<std::size_t>(std::count_if(text.begin(), text.end(), IsDigit));
+    std::string masked(text);
+    std::size_t seen = 0;
+    for (char& ch : masked) {
+        if (IsDigit(ch) && seen++ + 4 < digits) ch = 'X';
+    }
+    return masked;
+}
+
+std::string Shown(std::string_view text, char code, bool showTins) {
+    if (showTins || (code != 'n' && code != 'N')) return std::string(text);
+    return MaskTin(text);
+}
+
+std::string DecimalText128(Sum128 value) {
+    const bool negative = value < 0;
+    UnsignedSum128 magnitude = negative ? -static_cast<UnsignedSum128>(value)
+                                        : static_cast<UnsignedSum128>(value);
+    std::string digits;
+    do {
+        digits.push_back(static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) digits.push_back('-');
+    std::reverse(digits.begin(), digits.end());
+    return digits;
+}
+
+std::string TotalText(const ReportTotal& total) {
+    if (total.code == 'w') return DecimalText128(total.sum);
+    const bool negative = total.sum < 0;
+    std::string digits = DecimalText128(negative ? -total.sum : total.sum);
+    if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
+    std::string fraction = digits.substr(digits.size() - 4);
+    while (fraction.size() > 2 && fraction.back() == '0') fraction.pop_back();
+    return (negative ? "-" : "") + digits.substr(0, digits.size() - 4) + "." + fraction;
+}
+
+std::string Latin1ToUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte < 0x80) {
+            text.push_back(ch);
+        } else {
+            text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+            text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+        }
+    }
+    return text;
+}
+
+}  // namespace ql

@@ -1,0 +1,226 @@
+#pragma once
+// The extract report: every rejected value, every value the rules changed or passed
+// on in a form the user may not expect, and control totals, gathered in the same pass
+// as the conversion. Texts are the extract's bytes; writers mask the digits of social
+// security numbers and taxpayer ids unless asked to show them.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Ports.h"
+#include "RecordObserver.h"
+#include "values/FieldTypes.h"
+
+namespace ql {
+
+class VerificationRun;
+
+// Totals are summed exactly: 128 bits hold any sum of 64-bit amounts an extract can have.
+__extension__ typedef __int128 Sum128;
+__extension__ typedef unsigned __int128 UnsignedSum128;
+
+// How many errors and how many notices a report keeps in detail; its counts are
+// always complete.
+inline constexpr std::size_t kReportDetailLimit = 100000;
+
+// In the order in which one value's notices are listed.
+enum class NoticeKind {
+    DateDropped,
+    YearDropped,
+    SignDropped,
+    AsWritten,
+    TinTypeReplaced,
+    TinTypeUnknown,
+    CodeUnlisted,
+    TinSeparator,
+    DuplicateTin,
+};
+inline constexpr std::size_t kNoticeKindCount = 9;
+
+// "date-dropped", "as-written", ...
+std::string_view NoticeKindName(NoticeKind kind);
+
+// Where a value stands: record and position counted from 1, the extract's line number,
+// the field's catalogue index, caption and type code, and the line as read.
+struct ValueLocation {
+    std::size_t record = 0;
+    std::size_t field = 0;
+    std::size_t line = 0;
+    std::size_t index = 0;
+    std::string caption;
+    char code = '$';
+    std::string value;
+};
+
+struct ReportError : ValueLocation {
+    std::string reason;  // "invalid currency value"
+};
+
+struct ReportNotice : ValueLocation {
+    std::string stored;
+    NoticeKind kind = NoticeKind::AsWritten;
+    std::size_t firstRecord = 0;  // duplicate-tin: the first record holding the same TIN
+};
+
+struct ReportTotal {
+    std::size_t index = 0;
+    std::string caption;
+    char code = 'c';
+    Sum128 sum = 0;  // amounts in ten-thousandths, whole numbers as they are
+    std::size_t nonzero = 0;
+};
+
+struct TinTypeCounts {
+    std::size_t ein = 0;
+    std::size_t ssn = 0;
+    std::size_t notAvailable = 0;
+    std::size_t other = 0;
+};
+
+struct ExtractReport {
+    std::string extract;
+    std::optional<std::string> form;     // none before the form name was accepted
+    std::optional<std::string> rule;     // "F1" .. "D5" when a segment rule failed
+    std::optional<std::string> message;  // that rule's message, CR LF line ends
+    std::size_t records = 0;
+    std::size_t errorCount = 0;
+    std::size_t noticeCount = 0;
+    std::vector<ReportError> errors;
+    std::vector<ReportNotice> notices;
+    std::vector<ReportTotal> totals;
+    std::optional<TinTypeCounts> tinTypes;  // when the form is known and has a TIN-type field
+};
+
+// The first record that held each key (a TIN and its field): open addressing, one
+// probe sequence per look-up, no allocation per key.
+class FirstRecordTable {
+public:
+    void Clear();
+    void Reserve(std::size_t keys);
+    // The record that first held `key`; 0 when none did, and `record` holds it from now on.
+    std::uint32_t FirstOrAdd(std::uint64_t key, std::uint32_t record);
+
+private:
+    std::size_t SlotOf(std::uint64_t stored) const;
+    void Rehash(std::size_t slots);
+
+    std::vector<std::uint64_t> keys_;  // key + 1; 0 marks a free slot
+    std::vector<std::uint32_t> records_;
+    std::size_t size_ = 0;
+};
+
+// Builds the report from a run's record events. For a conversion on several threads
+// each share of the records has a part of its own, whose findings the builder takes
+// over share by share in extract order; duplicate TINs are found there, in order.
+class ExtractReportBuilder final : public IRecordObserver {
+public:
+    explicit ExtractReportBuilder(const ValueContext& context,
+                                  std::size_t detailLimit = kReportDetailLimit);
+
+    bool Watches(char code) const override;
+    void BeginConversion(const ConversionStart& start) override;
+    void Value(const ValueEvent& event) override;
+    void EndRecord(const RecordEnd& end) override;
+    std::unique_ptr<IRecordObserver> NewPart() const override;
+    void Absorb(IRecordObserver& part) override;
+
+    std::size_t ErrorCount() const { return report_.errorCount + share_.errorCount; }
+    // The report, once the run has ended.
+    ExtractReport Take();
+
+private:
+    // An accepted SSN or TIN, kept until its share is taken over.
+    struct TinSeen {
+        std::uint64_t key;  // its nine digits and its field
+        std::uint32_t record;
+        std::uint32_t position;  // within the record, from 1
+        std::size_t field;
+        char code;
+        std::string_view line;  // into the extract, which outlives the run
+    };
+    // What the records since the last take-over found.
+    struct Share {
+        std::vector<ReportError> errors;
+        std::size_t errorCount = 0;
+        std::vector<ReportNotice> notices;  // in line order, one line's in kind order
+        std::size_t noticeCount = 0;
+        std::vector<TinSeen> tins;
+        std::vector<Sum128> sums;
+        std::vector<std::size_t> nonzero;
+        TinTypeCounts tinTypes;
+    };
+
+    std::size_t LineOf(std::size_t record, std::size_t position) const;
+    ValueLocation Locate(const ValueEvent& event) const;
+    void AddError(const ValueEvent& event);
+    void CollectNotices(const ValueEvent& event);
+    void AddNotice(const ValueEvent& event, NoticeKind kind, std::string_view stored,
+                   std::size_t firstRecord = 0);
+    void NoteAmount(const ValueEvent& event);
+    void NoteWholeNumber(const ValueEvent& event);
+    void NoteTinType(const ValueEvent& event);
+    void NoteTin(const ValueEvent& event);
+    void NoteTinTypeReplaced(const RecordEnd& end);
+    void FlushRecordNotices();
+    void CountTinType(std::string_view type);
+    ReportNotice DuplicateNotice(const TinSeen& tin, std::size_t firstRecord) const;
+    void TakeNotices(Share& share);
+    void TakeOver(Share& share);
+
+    ValueContext context_;
+    std::size_t detailLimit_;
+    bool isPart_ = false;
+    ExtractReport report_;
+    // What the conversion's start said; the views in TinSeen point into the extract,
+    // which the run holds until its next load, past Take.
+    std::int32_t tinTypeIndex_ = -1;
+    std::size_t beginDataLine_ = 0;
+    std::size_t fieldsPerRecord_ = 0;
+    std::vector<std::string> captions_;
+    std::vector<std::int32_t> totalOfField_;  // slot in report_.totals, or -1
+    FirstRecordTable firstRecordOfTin_;
+    Share share_;
+    std::vector<ReportNotice> recordNotices_;
+    std::vector<std::int64_t> recordAmounts_;  // the record's value of every total
+    std::optional<ReportNotice> tinTypeValue_;  // the record's TIN-type value, as stored
+};
+
+// Runs a check of an extract with `run`: the whole verification without saving, every
+// value reported. Failures that are not a segment rule's (an unreadable file) are
+// thrown as Failure; SilentAbort when the feedback stopped the run.
+ExtractReport CheckExtract(VerificationRun& run, const std::string& extractFile,
+                           const ValueContext& context, IVerificationFeedback& feedback,
+                           std::size_t detailLimit = kReportDetailLimit);
+
+// The rule ("F1" .. "D5") whose message `message` is for the extract `extractFile`;
+// none for any other failure.
+std::optional<std::string> SegmentRuleOf(std::string_view message, std::string_view extractFile);
+
+// Digits of a TIN shown as "X" but for the last four ("123-45-6789" -> "XXX-XX-6789").
+std::string MaskTin(std::string_view text);
+// Masks when the code is 'n' or 'N' and showTins is false.
+std::string Shown(std::string_view text, char code, bool showTins);
+
+// "1234.50", "0.1235", "-3.00" for amounts; "15" for whole numbers.
+std::string TotalText(const ReportTotal& total);
+std::string DecimalText128(Sum128 value);
+
+// The writers. Texts other than JSON carry the extract's bytes as they are; JSON
+// carries every byte as the character of the same code (U+0000 to U+00FF).
+// "FORM: W-2  RECORDS: 3  ERRORS: 1  NOTICES: 2"
+std::string ReportSummary(const ExtractReport& report);
+std::string ReportJson(const ExtractReport& report, bool showTins);
+std::string ReportCsv(const ExtractReport& report, bool showTins);
+std::string ReportText(const ExtractReport& report, bool showTins);
+// A page of its own, UTF-8, the tables of the text report.
+std::string ReportHtml(const ExtractReport& report, bool showTins);
+
+// Latin-1 bytes as UTF-8.
+std::string Latin1ToUtf8(std::string_view bytes);
+
+}  // namespace ql

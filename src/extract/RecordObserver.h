@@ -1,0 +1,87 @@
+#pragma once
+// What a verification run tells an observer while it converts the records: where the
+// data begins, every value with its outcome (accepted values only of the codes it
+// watches), and every record's end. The views are
+// valid only during the call. A run without an observer pays one pointer test per
+// value.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ql {
+
+class FieldListModel;
+
+struct ConversionStart {
+    std::size_t beginDataLine = 0;  // the {BEGIN DATA} line's number, counted from 1
+    std::size_t records = 0;        // recipient records in the data segment
+    const std::vector<std::size_t>* selected = nullptr;  // catalogue indices, ascending
+    std::int32_t tinTypeIndex = -1;  // catalogue index of the TIN-type column, or -1
+    const FieldListModel* fields = nullptr;  // captions and type codes of the form
+};
+
+struct ValueEvent {
+    std::size_t record = 0;    // counted from 1
+    std::size_t position = 0;  // within the record, counted from 1
+    std::size_t field = 0;     // catalogue index
+    char code = '$';
+    std::string_view line;     // the data line exactly as read
+    std::string_view value;    // the line trimmed
+    bool accepted = true;
+    std::string_view stored;       // when accepted: the text stored
+    std::string_view errorPhrase;  // when rejected: the code's phrase, ending in a blank
+    std::string_view tinType;      // code 'N': the TIN type its shape gave, or empty
+};
+
+struct RecordEnd {
+    std::size_t record = 0;  // counted from 1
+    bool accepted = true;    // false when any of its values was rejected
+    const std::vector<std::string>* output = nullptr;  // the final output record
+    // The TIN-type column before the first TIN-type write-back of the record and at
+    // its end; both empty when the form has no such column.
+    std::string_view tinTypeBefore;
+    std::string_view tinTypeAfter;
+};
+
+class IRecordObserver {
+public:
+    virtual ~IRecordObserver() = default;
+    // Whether accepted values of fields of this type code are of interest; asked once
+    // per selected field before the conversion. Rejected values are always reported.
+    virtual bool Watches(char /*code*/) const { return true; }
+    virtual void BeginConversion(const ConversionStart& start) = 0;
+    virtual void Value(const ValueEvent& event) = 0;
+    virtual void EndRecord(const RecordEnd& end) = 0;
+
+    // For a conversion on several threads: an observer of one share of the records (it
+    // gets the same BeginConversion, then the events of its share's records), whose
+    // findings Absorb takes over, share by share in extract order, on the run's thread.
+    // Without parts (nullptr, the default) a watched run stays on one thread.
+    virtual std::unique_ptr<IRecordObserver> NewPart() const { return nullptr; }
+    virtual void Absorb(IRecordObserver& /*part*/) {}
+};
+
+// The value event of one converted value; `stored` only when it was accepted.
+inline ValueEvent MakeValueEvent(std::size_t record, std::size_t position, std::size_t field,
+                                 char code, std::string_view line, std::string_view value,
+                                 bool accepted, std::string_view stored,
+                                 std::string_view errorPhrase, std::string_view tinType) {
+    ValueEvent event;
+    event.record = record;
+    event.position = position + 1;
+    event.field = field;
+    event.code = code;
+    event.line = line;
+    event.value = value;
+    event.accepted = accepted;
+    if (accepted) event.stored = stored;
+    event.errorPhrase = errorPhrase;
+    event.tinType = tinType;
+    return event;
+}
+
+}  // namespace ql

@@ -1,0 +1,309 @@
+#include "ui/uQLDataMergeReport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "extract/Failure.h"
+#include "extract/Ports.h"
+#include "ui/Dialogs.h"
+#include "ui/FailureDisplay.h"
+#include "ui/QtText.h"
+#include "ui/TextPrinting.h"
+#include "ui/WindowFonts.h"
+
+namespace ql {
+namespace {
+
+constexpr QSize kClientSize(820, 540);
+
+// A filter entry: what the combo box shows and the severity or kind it lets through.
+struct Filter {
+    std::string caption;
+    std::string key;  // "" every problem, "error", "notice", or a notice kind
+};
+
+std::vector<Filter> Filters() {
+    std::vector<Filter> filters = {{"All problems", ""}, {"Errors", "error"}, {"Notices", "notice"}};
+    for (std::size_t i = 0; i < kNoticeKindCount; ++i) {
+        const std::string kind(NoticeKindName(static_cast<NoticeKind>(i)));
+        filters.push_back({"Notices: " + kind, kind});
+    }
+    return filters;
+}
+
+enum ProblemColumn { kSeverity, kLine, kRecord, kField, kCaption, kValue, kStored, kReason };
+const char* const kProblemHeaders[] = {"Severity", "Line",  "Record", "Field",
+                                       "Caption",  "Value", "Stored", "Reason or kind"};
+const char* const kTotalHeaders[] = {"Caption", "Code", "Sum", "Non-zero records"};
+
+QTableWidgetItem* TextItem(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
+}
+
+// Sorts by its number, not its text.
+QTableWidgetItem* NumberItem(std::size_t number) {
+    auto* item = TextItem({});
+    item->setData(Qt::DisplayRole, static_cast<qulonglong>(number));
+    return item;
+}
+
+QTableWidget* MakeTable(QWidget* parent, const char* const* headers, int columns) {
+    auto* table = new QTableWidget(0, columns, parent);
+    QStringList labels;
+    for (int i = 0; i < columns; ++i) labels << QString::fromLatin1(headers[i]);
+    table->setHorizontalHeaderLabels(labels);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    return table;
+}
+
+// The report's writer for a file name: by its suffix, HTML unless .csv or .json.
+using ReportWriter = std::string (*)(const ExtractReport&, bool);
+ReportWriter WriterFor(const std::string& file) {
+    const auto endsWith = [&file](std::string_view suffix) {
+        if (file.size() < suffix.size()) return false;
+        std::string tail = file.substr(file.size() - suffix.size());
+        for (char& ch : tail) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+        return tail == suffix;
+    };
+    if (endsWith(".csv")) return ReportCsv;
+    if (endsWith(".json")) return ReportJson;
+    return ReportHtml;
+}
+
+}  // namespace
+
+TfmReport::TfmReport(QWidget& mainWindow, IDialogs& dialogs, IFileSystem& files)
+    : QDialog(&mainWindow), FDialogs(dialogs), FFiles(files) {
+    CreateControls();
+    ConnectHandlers();
+}
+
+TfmReport::~TfmReport() = default;
+
+void TfmReport::CreateControls() {
+    setWindowTitle(QStringLiteral("Extract Report"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    setModal(true);
+    resize(kClientSize);
+
+    lSummary = new QLabel(this);
+    lSummary->setWordWrap(true);
+    lSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    coFilter = new QComboBox(this);
+    for (const Filter& filter : Filters()) {
+        coFilter->addItem(QString::fromStdString(filter.caption), QString::fromStdString(filter.key));
+    }
+    cbShowTins = new QCheckBox(QStringLiteral("Show full &TINs"), this);
+    auto* filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
+    filterLabel->setBuddy(coFilter);
+    tvProblems = MakeTable(this, kProblemHeaders, 8);
+    tvProblems->horizontalHeader()->setSortIndicator(kLine, Qt::AscendingOrder);
+    tvProblems->setSortingEnabled(true);
+    tvTotals = MakeTable(this, kTotalHeaders, 4);
+    tvTotals->setMaximumHeight(160);
+    lTinTypes = new QLabel(this);
+    bSave = new QPushButton(QStringLiteral("&Save Report"), this);
+    bPrint = new QPushButton(QStringLiteral("&Print"), this);
+    bClose = new QPushButton(QStringLiteral("&Close"), this);
+    for (QPushButton* button : {bSave, bPrint, bClose}) button->setAutoDefault(false);
+
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(filterLabel);
+    filterRow->addWidget(coFilter);
+    filterRow->addStretch();
+    filterRow->addWidget(cbShowTins);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(bSave);
+    buttonRow->addWidget(bPrint);
+    buttonRow->addStretch();
+    buttonRow->addWidget(bClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lSummary);
+    layout->addLayout(filterRow);
+    layout->addWidget(tvProblems, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Totals of the accepted records:"), this));
+    layout->addWidget(tvTotals);
+    layout->addWidget(lTinTypes);
+    layout->addLayout(buttonRow);
+}
+
+void TfmReport::ConnectHandlers() {
+    connect(coFilter, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded(&TfmReport::coFilterChange); });
+    connect(cbShowTins, &QCheckBox::toggled, this, [this] { Guarded(&TfmReport::cbShowTinsClick); });
+    connect(bSave, &QPushButton::clicked, this, [this] { Guarded(&TfmReport::bSaveClick); });
+    connect(bPrint, &QPushButton::clicked, this, [this] { Guarded(&TfmReport::bPrintClick); });
+    connect(bClose, &QPushButton::clicked, this, [this] { Guarded(&TfmReport::bCloseClick); });
+}
+
+void TfmReport::Guarded(void (TfmReport::*handler)()) {
+    RunHandler(FDialogs, this, [this, handler] { (this->*handler)(); });
+}
+
+void TfmReport::SetReport(ExtractReport report) {
+    FReport = std::move(report);
+    FillSummary();
+    FillProblems();
+    FillTotals();
+}
+
+bool TfmReport::ShowsTins() const {
+    return cbShowTins->isChecked();
+}
+
+void TfmReport::FillSummary() {
+    std::string text = "EXTRACT = " + FReport.extract + "\n" + ReportSummary(FReport);
+    if (FReport.errors.size() < FReport.errorCount || FReport.notices.size() < FReport.noticeCount) {
+        text += "  (the table lists the first " + std::to_string(kReportDetailLimit) + " of each)";
+    }
+    if (FReport.rule) {
+        text += "\nRule " + *FReport.rule + " failed:\n" + CrLfToLf(FReport.message.value_or(""));
+    }
+    lSummary->setText(DisplayText(text));
+}
+
+void TfmReport::FillProblems() {
+    const bool showTins = ShowsTins();
+    tvProblems->setSortingEnabled(false);
+    tvProblems->setRowCount(
+        static_cast<int>(FReport.errors.size() + FReport.notices.size()));
+    int row = 0;
+    const auto fillLocation = [&](const ValueLocation& where, const char* severity,
+                                  const std::string& kind) {
+        QTableWidgetItem* first = TextItem(QString::fromLatin1(severity));
+        first->setData(Qt::UserRole, QString::fromStdString(kind));
+        tvProblems->setItem(row, kSeverity, first);
+        tvProblems->setItem(row, kLine, NumberItem(where.line));
+        tvProblems->setItem(row, kRecord, NumberItem(where.record));
+        tvProblems->setItem(row, kField, NumberItem(where.field));
+        tvProblems->setItem(row, kCaption, TextItem(DisplayText(where.caption)));
+        tvProblems->setItem(row, kValue, TextItem(DisplayText(Shown(where.value, where.code, showTins))));
+    };
+    for (const ReportError& error : FReport.errors) {
+        fillLocation(error, "error", "");
+        tvProblems->setItem(row, kStored, TextItem({}));
+        tvProblems->setItem(row, kReason, TextItem(DisplayText(error.reason)));
+        ++row;
+    }
+    for (const ReportNotice& notice : FReport.notices) {
+        const std::string kind(NoticeKindName(notice.kind));
+        fillLocation(notice, "notice", kind);
+        tvProblems->setItem(row, kStored,
+                            TextItem(DisplayText(Shown(notice.stored, notice.code, showTins))));
+        const std::string text = notice.kind == NoticeKind::DuplicateTin
+                                     ? kind + " (record " + std::to_string(notice.firstRecord) + ")"
+                                     : kind;
+        tvProblems->setItem(row, kReason, TextItem(QString::fromStdString(text)));
+        ++row;
+    }
+    tvProblems->setSortingEnabled(true);
+    tvProblems->resizeColumnsToContents();
+    coFilterChange();
+}
+
+void TfmReport::FillTotals() {
+    tvTotals->setRowCount(static_cast<int>(FReport.totals.size()));
+    int row = 0;
+    for (const ReportTotal& total : FReport.totals) {
+        tvTotals->setItem(row, 0, TextItem(DisplayText(total.caption)));
+        tvTotals->setItem(row, 1, TextItem(QString(QLatin1Char(total.code))));
+        QTableWidgetItem* sum = TextItem(QString::fromStdString(TotalText(total)));
+        sum->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        tvTotals->setItem(row, 2, sum);
+        tvTotals->setItem(row, 3, NumberItem(total.nonzero));
+        ++row;
+    }
+    tvTotals->resizeColumnsToContents();
+    lTinTypes->setVisible(FReport.tinTypes.has_value());
+    if (FReport.tinTypes) {
+        const TinTypeCounts& c = *FReport.tinTypes;
+        lTinTypes->setText(QStringLiteral("TIN types of the accepted records: EIN %1, SSN %2, N/A %3, other %4")
+                               .arg(c.ein)
+                               .arg(c.ssn)
+                               .arg(c.notAvailable)
+                               .arg(c.other));
+    }
+}
+
+void TfmReport::coFilterChange() {
+    const QString key = coFilter->currentData().toString();
+    for (int row = 0; row < tvProblems->rowCount(); ++row) {
+        const QTableWidgetItem* first = tvProblems->item(row, kSeverity);
+        const bool shown = key.isEmpty() || first->text() == key ||
+                           first->data(Qt::UserRole).toString() == key;
+        tvProblems->setRowHidden(row, !shown);
+    }
+}
+
+int TfmReport::VisibleProblemCount() const {
+    int visible = 0;
+    for (int row = 0; row < tvProblems->rowCount(); ++row) {
+        visible += tvProblems->isRowHidden(row) ? 0 : 1;
+    }
+    return visible;
+}
+
+void TfmReport::cbShowTinsClick() {
+    const int sortColumn = tvProblems->horizontalHeader()->sortIndicatorSection();
+    const Qt::SortOrder order = tvProblems->horizontalHeader()->sortIndicatorOrder();
+    FillProblems();
+    tvProblems->sortItems(sortColumn, order);
+}
+
+std::string TfmReport::ExtractFileName() const {
+    const std::size_t slash = FReport.extract.find_last_of("/\\");
+    return slash == std::string::npos ? FReport.extract : FReport.extract.substr(slash + 1);
+}
+
+// The file's suffix chooses the format; the dialog asks before replacing a file.
+void TfmReport::bSaveClick() {
+    FileDialogRequest request;
+    request.filters = {"HTML files (*.html)", "CSV files (*.csv)", "JSON files (*.json)"};
+    request.defaultSuffix = "html";
+    request.proposedName = ExtractFileName() + " REPORT.html";
+    const std::optional<std::string> file = FDialogs.SaveFile(this, request);
+    if (!file) return;
+    // The report quotes the extract's names and numbers: no more readable than it.
+    FFiles.ReplaceFileLike(*file, WriterFor(*file)(FReport, ShowsTins()), FReport.extract);
+}
+
+void TfmReport::bPrintClick() {
+    if (!FPrinter) FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    FPrinter->setDocName(QStringLiteral("EXTRACT REPORT"));
+    if (FDialogs.PrinterSetup(this, *FPrinter)) PrintReport(*FPrinter);
+}
+
+void TfmReport::PrintReport(QPrinter& printer) {
+    QStringList lines;
+    const std::string text = ReportText(FReport, ShowsTins());
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        lines.push_back(DisplayText(std::string_view(text).substr(start, end - start)));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    PrintTextLines(printer, QStringLiteral("EXTRACT REPORT"), TemplateFont(), lines);
+}
+
+void TfmReport::bCloseClick() {
+    close();
+}
+
+}  // namespace ql

@@ -1,0 +1,172 @@
+// The check command, run in-process on files in a temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/CliMain.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace ql {
+namespace {
+
+struct Result {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+Result Tool(const std::vector<std::string>& args) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int exitCode = RunCli(args, out, err);
+    return {exitCode, out.str(), err.str()};
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::string Example1098E(const std::string& amount) {
+    return Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "FIRST RECIPIENT",
+                  "123-45-6789", amount, "SECOND RECIPIENT", "12-3456789", "", "{END DATA}"});
+}
+
+class CheckCommand : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", previousConfig); }
+
+    std::string PathOf(const std::string& name) const {
+        return dir.path().toStdString() + "/" + name;
+    }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(PathOf(name), std::ios::binary) << bytes;
+        return PathOf(name);
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(PathOf(name), std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+    // Nothing but the extract (and a report asked for) is in the folder afterwards.
+    QStringList Files() const {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+};
+
+TEST_F(CheckCommand, ExitStatusFollowsErrorsNotNotices) {
+    struct Case {
+        const char* name;
+        std::string extract;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"clean", Example1098E("1234.50"), 0},
+        {"notices only", Example1098E("1e3"), 0},
+        {"a rejected value", Example1098E("12.3.4"), 1},
+        {"a segment rule", Lines({"FORM NOPE"}), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string extract = Write("EXTRACT.txt", c.extract);
+        for (const char* format : {"text", "json", "csv"}) {
+            const Result result = Tool({"check", "--format", format, extract});
+            EXPECT_EQ(result.exitCode, c.exitCode) << format;
+            EXPECT_EQ(result.err, "") << format;
+            EXPECT_FALSE(result.out.empty()) << format;
+        }
+        EXPECT_EQ(Files(), QStringList{QStringLiteral("EXTRACT.txt")});  // no import file, no store
+    }
+}
+
+TEST_F(CheckCommand, UnreadableExtractAndUsageErrors) {
+    const Result missing = Tool({"check", PathOf("MISSING.txt")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err.rfind("Cannot open file \"", 0), 0u) << missing.err;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"check"},
+             {"check", "--format", "xml", "x"},
+             {"check", "--format"},
+             {"check", "-o", "", "x"},
+             {"check", "a", "b"},
+             {"check", "--bogus", "x"}}) {
+        const Result result = Tool(args);
+        EXPECT_EQ(result.exitCode, 2) << args.back();
+        EXPECT_EQ(result.err.rfind("Usage: ql2019dm-cli check [--format text|json|csv] "
+                                   "[--show-tins] [-o FILE] EXTRACT",
+                                   0),
+                  0u);
+    }
+}
+
+TEST_F(CheckCommand, JsonOfASegmentFailureKeepsTheMessageWithoutTheAddedFullStop) {
+    const std::string extract = Write("EXTRACT.txt", Lines({"FORM 1098-E", "KEY 0011"}));
+    const Result result = Tool({"check", "--format", "json", extract});
+    const nlohmann::json json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["rule"], "K4");
+    EXPECT_EQ(json["form"], "1098-E");
+    EXPECT_EQ(json["message"],
+              "1098-E (2019) checksum error in KEY segment.\r\n\r\nEXTRACT = " + extract);
+    EXPECT_EQ(json["records"], 0);
+    EXPECT_TRUE(json["errors"].empty() && json["notices"].empty() && json["totals"].empty());
+}
+
+TEST_F(CheckCommand, ShowTinsAndTheReportToAFile) {
+    const std::string extract = Write("EXTRACT.txt", Example1098E("1234.50"));
+    const Result masked = Tool({"check", "--format", "csv", extract});
+    EXPECT_NE(masked.out.find(",N,XX-XXX6789,XXXXX6789,,duplicate-tin,1\r\n"), std::string::npos)
+        << masked.out;
+    const Result shown = Tool({"check", "--show-tins", "--format", "csv", extract});
+    EXPECT_NE(shown.out.find(",N,12-3456789,123456789,,duplicate-tin,1\r\n"), std::string::npos);
+
+    const Result toFile = Tool({"check", "--format", "json", "-o", PathOf("report.json"), extract});
+    EXPECT_EQ(toFile.exitCode, 0);
+    EXPECT_EQ(toFile.out, "");
+    EXPECT_EQ(Read("report.json"), Tool({"check", "--format", "json", extract}).out);
+}
+
+#ifndef _WIN32
+// A report holds the extract's names: a new one is no more readable than the extract.
+TEST_F(CheckCommand, ReportFileIsNoMoreReadableThanTheExtract) {
+    const std::string extract = Write("EXTRACT.txt", Example1098E("1"));
+    ASSERT_EQ(chmod(extract.c_str(), 0600), 0);
+    const mode_t previousMask = umask(022);
+    EXPECT_EQ(Tool({"check", "-o", PathOf("report.txt"), extract}).exitCode, 0);
+    umask(previousMask);
+    struct stat info {};
+    ASSERT_EQ(stat(PathOf("report.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+#endif
+
+TEST_F(CheckCommand, HelpListsTheCommand) {
+    EXPECT_NE(Tool({"--help"}).out.find("\n  check [--format text|json|csv] [--show-tins] [-o FILE] "
+                                        "EXTRACT "),
+              std::string::npos);
+    EXPECT_EQ(Tool({"check", "--help"}).exitCode, 0);
+}
+
+}  // namespace
+}  // namespace ql

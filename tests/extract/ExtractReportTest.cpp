@@ -1,0 +1,360 @@
+#include "extract/ExtractReport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+#include "Fakes.h"
+#include "extract/VerificationRun.h"
+
+namespace ql {
+namespace {
+
+using testing::MemoryFileSystem;
+using testing::MemoryStore;
+using testing::RecordingFeedback;
+
+const std::string kSpec = "/data/in/EXTRACT.txt";
+
+std::string Key(std::size_t count, const std::set<std::size_t>& selected) {
+    std::string bits(count, '0');
+    for (const std::size_t i : selected) bits[i] = '1';
+    std::string width = std::to_string(count);
+    return "KEY " + std::string(3 - width.size(), '0') + width + bits;
+}
+
+// FORM, KEY, one ignored line (so that {BEGIN DATA} is line 4), the values, {END DATA}.
+std::string Extract(const std::string& form, const std::string& key,
+                    const std::vector<std::string>& values) {
+    std::string text = "FORM " + form + "\r\n" + key + "\r\nignored\r\n{BEGIN DATA}\r\n";
+    for (const std::string& value : values) text += value + "\r\n";
+    return text + "{END DATA}\r\n";
+}
+
+// 1099-R: TIN type, Taxpayer id, Date of payment, Gross distribution, Other %, First year.
+const std::string k1099RKey = Key(48, {10, 11, 14, 20, 27, 31});
+// 1095-C: SSN, Plan Start Month, JAN-DEC coverage code, employee share, safe harbor code.
+const std::string k1095CKey = Key(65, {8, 21, 23, 24, 25});
+// 1099-K: TIN type, Taxpayer id, Number of payment transactions.
+const std::string k1099KKey = Key(44, {10, 11, 21});
+// 1095-B: SSN, Date of birth, Origin of Health Coverage Code.
+const std::string k1095BKey = Key(39, {7, 8, 21});
+// 1099-B: Proceeds (may be negative), Cost or other basis.
+const std::string k1099BKey = Key(49, {22, 23});
+
+class ExtractReportTest : public ::testing::Test {
+protected:
+    MemoryFileSystem files;
+    MemoryStore store;
+    RecordingFeedback feedback;
+    VerificationRun run{files, store};
+
+    ExtractReport Check(const std::string& content, std::size_t limit = kReportDetailLimit) {
+        files.files[kSpec] = content;
+        return CheckExtract(run, kSpec, ValueContext{}, feedback, limit);
+    }
+};
+
+// "line record.field kind value -> stored", the notice in one line.
+std::string Describe(const ReportNotice& notice) {
+    std::string text = std::to_string(notice.line) + " " + std::to_string(notice.record) + "." +
+                       std::to_string(notice.field) + " " +
+                       std::string(NoticeKindName(notice.kind)) + " \"" + notice.value +
+                       "\" -> \"" + notice.stored + "\"";
+    if (notice.firstRecord != 0) text += " first " + std::to_string(notice.firstRecord);
+    return text;
+}
+
+std::vector<std::string> Describe(const std::vector<ReportNotice>& notices) {
+    std::vector<std::string> lines;
+    for (const ReportNotice& notice : notices) lines.push_back(Describe(notice));
+    return lines;
+}
+
+std::string Describe(const ReportError& error) {
+    return std::to_string(error.line) + " " + std::to_string(error.record) + "." +
+           std::to_string(error.field) + " #" + std::to_string(error.index) + " " + error.code +
+           " " + error.caption + ": " + error.reason + " \"" + error.value + "\"";
+}
+
+struct NoticeCase {
+    const char* name;
+    std::string extract;
+    std::vector<std::string> notices;
+};
+
+// Each extract shows some notice kinds; lines count from 1 with {BEGIN DATA} on line 4.
+const NoticeCase kNoticeCases[] = {
+    {"DatesYearsSignsAndTinTypes",
+     Extract("1099-R", k1099RKey,
+             {"1", "123-45-6789", "13/01/2019", "-5.00", "1e3", "7",     //
+              "3", "12x3456789", "", "$ 5", "2", "19",                   //
+              "", "123456789", "1/2/2019", "abc", "1.5", "2019"}),
+     {"5 1.1 tin-type-replaced \"1\" -> \"SSN\"", "7 1.3 date-dropped \"13/01/2019\" -> \"\"",
+      "8 1.4 sign-dropped \"-5.00\" -> \"5.00\"", "9 1.5 as-written \"1e3\" -> \"1e3\"",
+      "10 1.6 year-dropped \"7\" -> \"\"", "11 2.1 tin-type-replaced \"3\" -> \"EIN\"",
+      "11 2.1 tin-type-unknown \"3\" -> \"3\"", "12 2.2 tin-separator \"12x3456789\" -> \"123456789\"",
+      "12 2.2 duplicate-tin \"12x3456789\" -> \"123456789\" first 1",
+      "14 2.4 as-written \"$ 5\" -> \" 5\"",
+      "18 3.2 duplicate-tin \"123456789\" -> \"123456789\" first 1"}},
+    {"CodesOutsideTheirListsAndSeparators",
+     Extract("1095-C", k1095CKey,
+             {"123 45 6789", "13", "1a", "1,234.56789", "2J",  //
+              "123-45-6789", "00", "1K", "0", "2I",            //
+              "123.45/6789", "12", "1L", "", "2A"}),
+     {"6 1.2 code-unlisted \"13\" -> \"13\"", "7 1.3 code-unlisted \"1a\" -> \"1a\"",
+      "9 1.5 code-unlisted \"2J\" -> \"2J\"",
+      "10 2.1 duplicate-tin \"123-45-6789\" -> \"123456789\" first 1",
+      "15 3.1 tin-separator \"123.45/6789\" -> \"123456789\"",
+      "15 3.1 duplicate-tin \"123.45/6789\" -> \"123456789\" first 1",
+      "17 3.3 code-unlisted \"1L\" -> \"1L\""}},
+    {"WholeNumbersAndTheTinTypeKeptWithoutWriteBack",
+     Extract("1099-K", k1099KKey, {"EIN", "123456789", "$10", "2", "", "1,000", "SSN", "", "7"}),
+     {"7 1.3 as-written \"$10\" -> \"$10\"", "8 2.1 tin-type-replaced \"2\" -> \"N/A\"",
+      "11 3.1 tin-type-replaced \"SSN\" -> \"N/A\""}},
+    {"ALoneMinusAndAmountsThatMayBeNegative",
+     Extract("1099-B", k1099BKey, {"-5", "-", "+5", "$-1"}),
+     {"6 1.2 sign-dropped \"-\" -> \"0\"", "8 2.2 sign-dropped \"$-1\" -> \"1\""}},
+    {"BirthDatesAndOriginCodes",
+     Extract("1095-B", k1095BKey, {"", "13/13/2019", "g", "", "1/2/1970", "A"}),
+     {"6 1.2 date-dropped \"13/13/2019\" -> \"\"", "7 1.3 code-unlisted \"g\" -> \"G\""}},
+};
+
+TEST_F(ExtractReportTest, NoticesOfEveryKindInLineOrder) {
+    for (const NoticeCase& c : kNoticeCases) {
+        SCOPED_TRACE(c.name);
+        const ExtractReport report = Check(c.extract);
+        EXPECT_EQ(Describe(report.notices), c.notices);
+        EXPECT_EQ(report.noticeCount, c.notices.size());
+        EXPECT_FALSE(report.rule);
+    }
+}
+
+TEST_F(ExtractReportTest, ErrorsCarryTheirLocationAndReasonAndLeaveRecordsOutOfTheTotals) {
+    const ExtractReport report = Check(kNoticeCases[0].extract);
+    EXPECT_EQ(report.form, "1099-R");
+    EXPECT_EQ(report.records, 3u);
+    ASSERT_EQ(report.errorCount, 1u);
+    EXPECT_EQ(Describe(report.errors.at(0)),
+              "20 3.4 #20 c Gross distribution: invalid currency value \"abc\"");
+    ASSERT_EQ(report.totals.size(), 1u);  // '#' and 'y' have no total
+    EXPECT_EQ(report.totals[0].caption, "Gross distribution");
+    EXPECT_EQ(TotalText(report.totals[0]), "10.00");
+    EXPECT_EQ(report.totals[0].nonzero, 2u);
+    ASSERT_TRUE(report.tinTypes);
+    EXPECT_EQ(report.tinTypes->ssn, 1u);
+    EXPECT_EQ(report.tinTypes->ein, 1u);
+    EXPECT_EQ(report.tinTypes->notAvailable + report.tinTypes->other, 0u);
+}
+
+TEST_F(ExtractReportTest, TotalsAreExact) {
+    struct Case {
+        const char* name;
+        std::string extract;
+        std::vector<std::string> sums;
+        std::vector<std::size_t> nonzero;
+    };
+    const Case cases[] = {
+        {"FourDecimalsRoundedAsTheConversionReadsThem",
+         Extract("1095-C", k1095CKey,
+                 {"", "", "", "1,234.56789", "", "", "", "", "0.00005", "", "", "", "", "", ""}),
+         {"1234.5679"}, {1}},
+        {"NegativeAmountsAndWholeDollars",
+         Extract("1099-B", k1099BKey, {"-3", "1", "-0.5", "2.10", "1e3", ".25"}),
+         {"996.50", "3.35"}, {3, 3}},
+        {"HugeAmountsDoNotOverflow",
+         Extract("1099-B", k1099BKey,
+                 {"922337203685477.5807", "0", "922337203685477.5807", "0"}),
+         {"1844674407370955.1614", "0.00"}, {2, 0}},
+        {"WholeNumbersAsParseIntegerReadsThem",
+         Extract("1099-K", k1099KKey, {"", "", "$10", "", "", "-3", "", "", "1e3"}), {"1013"}, {3}},
+        {"RecordsWithAnErrorAreLeftOut",
+         Extract("1099-K", k1099KKey, {"", "", "5", "", "12345", "7"}), {"5"}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExtractReport report = Check(c.extract);
+        ASSERT_EQ(report.totals.size(), c.sums.size());
+        for (std::size_t i = 0; i < c.sums.size(); ++i) {
+            EXPECT_EQ(TotalText(report.totals[i]), c.sums[i]);
+            EXPECT_EQ(report.totals[i].nonzero, c.nonzero[i]);
+        }
+    }
+}
+
+TEST_F(ExtractReportTest, SegmentFailuresStopTheReportAtTheirRule) {
+    struct Case {
+        std::string extract;
+        const char* rule;
+        std::optional<std::string> form;
+        bool tinTypes;
+    };
+    const std::string key1098E = "KEY 0191000000000010010000";
+    const Case cases[] = {
+        {"", "F1", std::nullopt, false},
+        {"FORM NOPE\r\n", "F2", std::nullopt, false},
+        {"FORM 1098-E\r\n", "K1", "1098-E", true},
+        {"FORM 1098-E\r\nKEY 01\r\n", "K2", "1098-E", true},
+        {"FORM 1098-E\r\nKEY 0181\r\n", "K3", "1098-E", true},
+        {"FORM 1098-E\r\nKEY 0011\r\n", "K4", "1098-E", true},
+        {"FORM 1098-E\r\n" + key1098E + "\r\n", "D1", "1098-E", true},
+        {"FORM 1098-E\r\n" + key1098E + "\r\n{BEGIN DATA}\r\n", "D2", "1098-E", true},
+        {"FORM 1098-E\r\n" + key1098E + "\r\n{END DATA}\r\n{BEGIN DATA}\r\n", "D3", "1098-E",
+         true},
+        {"FORM 1098-E\r\nKEY 0190000000000000000000\r\n{BEGIN DATA}\r\n{END DATA}\r\n", "D4",
+         "1098-E", true},
+        {"FORM 1098-E\r\n" + key1098E + "\r\n{BEGIN DATA}\r\nx\r\n{END DATA}\r\n", "D5", "1098-E",
+         true},
+        {"FORM 1095-B\r\nKEY 0011\r\n", "K4", "1095-B", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const ExtractReport report = Check(c.extract);
+        EXPECT_EQ(report.rule, c.rule);
+        EXPECT_EQ(report.form, c.form);
+        EXPECT_EQ(report.tinTypes.has_value(), c.tinTypes);
+        ASSERT_TRUE(report.message);
+        EXPECT_NE(report.message->find("\r\n\r\nEXTRACT = " + kSpec), std::string::npos);
+        EXPECT_EQ(report.records + report.errorCount + report.noticeCount, 0u);
+        EXPECT_TRUE(report.errors.empty() && report.notices.empty() && report.totals.empty());
+    }
+}
+
+TEST_F(ExtractReportTest, SegmentRuleOfOtherFailuresIsNone) {
+    EXPECT_EQ(SegmentRuleOf("Cannot open file \"x\". Gone", "x"), std::nullopt);
+    EXPECT_EQ(SegmentRuleOf("FORM segment not found.\r\n\r\nEXTRACT = y", "x"), std::nullopt);
+    EXPECT_EQ(SegmentRuleOf("FORM SEGMENT not found.\r\n\r\nEXTRACT = x", "x"), "F2");
+}
+
+TEST_F(ExtractReportTest, AnUnreadableExtractIsNoReport) {
+    EXPECT_THROW(CheckExtract(run, "/missing", ValueContext{}, feedback), Failure);
+}
+
+TEST_F(ExtractReportTest, DetailIsCappedButCountsAreComplete) {
+    std::vector<std::string> values;
+    for (int i = 0; i < 5; ++i) values.insert(values.end(), {"", "", "x"});       // errors
+    for (int i = 0; i < 4; ++i) values.insert(values.end(), {"", "", "$1"});      // notices
+    const ExtractReport report = Check(Extract("1099-K", k1099KKey, values), 2);
+    EXPECT_EQ(report.errorCount, 5u);
+    EXPECT_EQ(report.noticeCount, 4u);
+    ASSERT_EQ(report.errors.size(), 2u);
+    ASSERT_EQ(report.notices.size(), 2u);
+    EXPECT_EQ(report.errors[1].record, 2u);
+    EXPECT_EQ(report.notices[1].record, 7u);
+}
+
+TEST(MaskTinTest, KeepsTheLastFourDigits) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"123-45-6789", "XXX-XX-6789"}, {"12345678A", "XXXX5678A"}, {"123", "123"},
+        {"", ""},                       {"12-3456789", "XX-XXX6789"}, {"a1b2c3d4e5", "aXb2c3d4e5"},
+    };
+    for (const auto& [text, masked] : cases) EXPECT_EQ(MaskTin(text), masked) << text;
+    EXPECT_EQ(Shown("123456789", 'n', false), "XXXXX6789");
+    EXPECT_EQ(Shown("123456789", 'N', true), "123456789");
+    EXPECT_EQ(Shown("123456789", '$', false), "123456789");
+}
+
+TEST_F(ExtractReportTest, JsonHasExactlyItsKeysAndMasksTins) {
+    const std::string extract = Extract("1099-R", k1099RKey,
+                                        {"2", "123-45-6789", "", "x", "", "",  //
+                                         "", "12-3456789", "", "1", "", ""});
+    files.files["caf\xe9.txt"] = extract;
+    const ExtractReport report = CheckExtract(run, "caf\xe9.txt", ValueContext{}, feedback);
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(ReportJson(report, false));
+    std::vector<std::string> keys;
+    for (const auto& item : json.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"extract", "form", "rule", "message", "records",
+                                              "errorCount", "noticeCount", "errors", "notices",
+                                              "totals", "tinTypes"}));
+    EXPECT_EQ(json["extract"], "caf\xc3\xa9.txt");
+    EXPECT_TRUE(json["rule"].is_null());
+    EXPECT_EQ(json["errors"][0]["line"], 8);
+    EXPECT_EQ(json["errors"][0]["reason"], "invalid currency value");
+    EXPECT_EQ(json["totals"][0]["sum"], "1.00");
+    EXPECT_EQ(json["tinTypes"]["EIN"], 1);
+    const nlohmann::ordered_json notice = json["notices"][0];
+    EXPECT_EQ(notice["kind"], "duplicate-tin");
+    EXPECT_EQ(notice["value"], "XX-XXX6789");
+    EXPECT_EQ(notice["stored"], "XXXXX6789");
+    EXPECT_EQ(notice["firstRecord"], 1);
+    const nlohmann::json shown = nlohmann::json::parse(ReportJson(report, true));
+    EXPECT_EQ(shown["notices"][0]["value"], "12-3456789");
+}
+
+TEST_F(ExtractReportTest, CsvQuotesAsRfc4180AndTextAlignsItsTables) {
+    const ExtractReport report =
+        Check(Extract("1099-K", k1099KKey, {"", "", "1\"2", "", "", "$1"}));
+    const std::string csv = ReportCsv(report, false);
+    EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+              "severity,line,record,field,index,caption,code,value,stored,reason,kind,firstRecord");
+    EXPECT_NE(csv.find("\r\nerror,7,1,3,21,Number of payment transactions,w,\"1\"\"2\",,invalid "
+                       "whole number value,,\r\n"),
+              std::string::npos);
+    const std::string text = ReportText(report, false);
+    EXPECT_NE(text.find("FORM: 1099-K  RECORDS: 2  ERRORS: 1  NOTICES: 1\n"), std::string::npos);
+    EXPECT_NE(text.find("\nTOTALS\nINDEX  CAPTION                         CODE  SUM  NONZERO\n"
+                        "21     Number of payment transactions  w     1    1\n"),
+              std::string::npos);
+}
+
+// Watching a run changes nothing it writes.
+TEST_F(ExtractReportTest, ObservedRunWritesTheSameImportFile) {
+    for (const NoticeCase& c : kNoticeCases) {
+        SCOPED_TRACE(c.name);
+        std::string accepted = c.extract;  // without its one rejected value
+        const std::size_t rejected = accepted.find("abc");
+        if (rejected != std::string::npos) accepted.replace(rejected, 3, "1");
+        files.files[kSpec] = accepted;
+        run.Verify(kSpec, ValueContext{}, feedback, OutputPlan::InMemory);
+        const std::string plain(run.Output().Bytes());
+        ExtractReportBuilder builder{ValueContext{}};
+        run.SetRecordObserver(&builder);
+        run.Verify(kSpec, ValueContext{}, feedback, OutputPlan::InMemory);
+        run.SetRecordObserver(nullptr);
+        EXPECT_EQ(run.Output().Bytes(), plain);
+        EXPECT_EQ(builder.Take().records, run.Output().Count());
+    }
+}
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+// The report of a run on several threads, in chunks of a few records, is the report of
+// the same run on one: the same errors, notices (duplicate TINs across chunks included),
+// totals, TIN types and cut at the detail limit.
+TEST_F(ExtractReportTest, ThreadsAndChunksChangeNothing) {
+    std::vector<std::string> values;
+    const char* const tins[] = {"123-45-6789", "12-3456789", "", "987654321", "12x3456789"};
+    const char* const amounts[] = {"1e3", "-5", "x", "1,234.5", "$ 7", ""};
+    for (int i = 0; i < 40; ++i) {
+        values.insert(values.end(), {std::to_string(i % 4), tins[i % 5], i % 7 == 0 ? "13/1/2019" : "",
+                                     amounts[i % 6], i % 3 == 0 ? "2.5%" : "1.5",
+                                     i % 9 == 0 ? "7" : "2019"});
+    }
+    const std::string extract = Extract("1099-R", k1099RKey, values);
+    struct Setting {
+        unsigned threads;
+        std::size_t chunkRecords;
+        std::size_t limit;
+    };
+    for (const std::size_t limit : {kReportDetailLimit, std::size_t{7}}) {
+        run.SetConversionThreads(1);
+        const std::string alone = ReportJson(Check(extract, limit), true);
+        for (const Setting setting : {Setting{2, 1, limit}, Setting{2, 3, limit}, Setting{3, 2, limit}}) {
+            SCOPED_TRACE(std::to_string(setting.threads) + " threads, chunks of " +
+                         std::to_string(setting.chunkRecords) + ", limit " + std::to_string(limit));
+            run.SetConversionThreads(setting.threads, setting.chunkRecords);
+            EXPECT_EQ(ReportJson(Check(extract, setting.limit), true), alone);
+        }
+    }
+    const nlohmann::json json = nlohmann::json::parse(ReportJson(Check(extract), true));
+    EXPECT_GT(json["errorCount"].get<int>(), 0);
+    EXPECT_GT(json["noticeCount"].get<int>(), 40);
+}
+
+}  // namespace
+}  // namespace ql

@@ -1,0 +1,223 @@
+// The Check an Extract button and the report window, offscreen.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "FakeDialogs.h"
+#include "platform/QtFileSystem.h"
+#include "ui/uQLDataMerge.h"
+#include "ui/uQLDataMergeReport.h"
+
+namespace ql::testing {
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// Two records: the first's amount is rejected, the second's TIN repeats the first's.
+const std::string kExtract =
+    Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "FIRST RECIPIENT",
+           "123-45-6789", "12.3.4", "SECOND RECIPIENT", "12-3456789", "1e3", "{END DATA}"});
+
+// Records every TextDirectory it is asked to store; a check must ask for none.
+class RecordingStore : public ITextDirectoryStore {
+public:
+    std::vector<std::string> folders;
+    void SetTextDirectory(const std::string& folder) override { folders.push_back(folder); }
+};
+
+class ReportWindowTest : public ::testing::Test {
+protected:
+    std::string PathOf(const char* name) const {
+        return QFile::encodeName(folder.filePath(QString::fromLatin1(name))).toStdString();
+    }
+    std::string Write(const char* name, const std::string& content) const {
+        QFile file(QString::fromStdString(PathOf(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content.data(), static_cast<qint64>(content.size()));
+        return PathOf(name);
+    }
+    static std::string Read(const std::string& path) {
+        QFile file(QFile::decodeName(path.c_str()));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().toStdString();
+    }
+    QStringList FolderFiles() const { return QDir(folder.path()).entryList(QDir::Files); }
+    TfmReport& CheckExtract(const std::string& extract) {
+        dialogs.SetNextOpenFile(extract);
+        form.bCheck->click();
+        EXPECT_NE(form.ReportWindow(), nullptr);
+        return *form.ReportWindow();
+    }
+    QString Cell(const TfmReport& report, int row, int column) const {
+        return report.tvProblems->item(row, column)->text();
+    }
+
+    QTemporaryDir folder;
+    FakeDialogs dialogs;
+    QtFileSystem files;
+    RecordingStore store;
+    TForm1 form{dialogs, files, store};
+};
+
+TEST_F(ReportWindowTest, TheButtonSitsAboveDisplayTemplateInTheLeftColumn) {
+    EXPECT_EQ(form.bCheck->text().toStdString(), "&Check an Extract");
+    EXPECT_EQ(form.bCheck->geometry(), QRect(8, 302, 102, 25));
+    EXPECT_EQ(form.bDisplay->geometry(), QRect(8, 333, 102, 25));
+    EXPECT_EQ(form.bVerify->geometry(), QRect(8, 364, 102, 25));
+    // The first four stops of the tab order are as they were; the new button comes last.
+    const std::vector<QWidget*> order = {form.coForm, form.bDisplay, form.bVerify,
+                                         form.lvDestination, form.bCheck};
+    const auto nextOfThese = [&order](QWidget* from) {
+        QWidget* next = from->nextInFocusChain();
+        while (std::find(order.begin(), order.end(), next) == order.end()) {
+            next = next->nextInFocusChain();
+        }
+        return next;
+    };
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+        EXPECT_EQ(nextOfThese(order[i]), order[i + 1]) << i;
+    }
+}
+
+TEST_F(ReportWindowTest, OpensTheReportWithoutWritingAnything) {
+    const std::string extract = Write("EXTRACT.txt", kExtract);
+    TfmReport& report = CheckExtract(extract);
+
+    ASSERT_EQ(dialogs.modalWindows.size(), 1u);
+    EXPECT_EQ(dialogs.modalWindows[0], &report);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(FolderFiles(), QStringList{QStringLiteral("EXTRACT.txt")});
+    EXPECT_TRUE(store.folders.empty());
+    EXPECT_TRUE(report.lSummary->text().contains(
+        QStringLiteral("FORM: 1098-E  RECORDS: 2  ERRORS: 1  NOTICES: 2")));
+    EXPECT_EQ(report.tvProblems->rowCount(), 3);
+    EXPECT_EQ(report.tvTotals->rowCount(), 1);
+    EXPECT_EQ(report.tvTotals->item(0, 2)->text().toStdString(), "1000.00");
+    EXPECT_EQ(form.coForm->currentText().toStdString(), "1098-E");
+}
+
+TEST_F(ReportWindowTest, FiltersBySeverityAndKindAndSortsByNumber) {
+    TfmReport& report = CheckExtract(Write("EXTRACT.txt", kExtract));
+    const std::pair<const char*, int> filters[] = {
+        {"All problems", 3}, {"Errors", 1}, {"Notices", 2},
+        {"Notices: duplicate-tin", 1}, {"Notices: as-written", 1}, {"Notices: date-dropped", 0},
+    };
+    for (const auto& [caption, rows] : filters) {
+        report.coFilter->setCurrentIndex(report.coFilter->findText(QString::fromLatin1(caption)));
+        EXPECT_EQ(report.VisibleProblemCount(), rows) << caption;
+    }
+    report.tvProblems->sortItems(1, Qt::DescendingOrder);  // by line
+    EXPECT_EQ(Cell(report, 0, 1).toStdString(), "9");
+    EXPECT_EQ(Cell(report, 2, 1).toStdString(), "6");
+}
+
+TEST_F(ReportWindowTest, ShowFullTinsRevealsTheMaskedDigits) {
+    TfmReport& report = CheckExtract(Write("EXTRACT.txt", kExtract));
+    const auto tinCell = [&report] {
+        for (int row = 0; row < report.tvProblems->rowCount(); ++row) {
+            if (report.tvProblems->item(row, 7)->text().startsWith(QStringLiteral("duplicate"))) {
+                return report.tvProblems->item(row, 5)->text().toStdString();
+            }
+        }
+        return std::string();
+    };
+    EXPECT_EQ(tinCell(), "XX-XXX6789");
+    report.cbShowTins->setChecked(true);
+    EXPECT_EQ(tinCell(), "12-3456789");
+}
+
+TEST_F(ReportWindowTest, SavesEachFormatByTheFileSuffix) {
+    TfmReport& report = CheckExtract(Write("EXTRACT.txt", kExtract));
+    struct Case {
+        const char* name;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"report.html", "<!DOCTYPE html>"},
+        {"report.csv", "severity,line,record,field,index,caption,code,value,stored,reason,kind,"},
+        {"report.json", "{"},
+    };
+    for (const Case& c : cases) {
+        dialogs.SetNextSaveFile(PathOf(c.name));
+        report.bSave->click();
+        const std::string saved = Read(PathOf(c.name));
+        EXPECT_EQ(saved.rfind(c.start, 0), 0u) << c.name;
+        EXPECT_EQ(saved.find("123-45-6789"), std::string::npos) << c.name;  // masked
+    }
+    EXPECT_EQ(nlohmann::json::parse(Read(PathOf("report.json")))["errorCount"], 1);
+    ASSERT_EQ(dialogs.saveRequests.size(), 3u);
+    EXPECT_EQ(dialogs.saveRequests[0].proposedName, "EXTRACT.txt REPORT.html");
+    EXPECT_EQ(dialogs.saveRequests[0].filters.size(), 3u);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ReportWindowTest, ASegmentFailureShowsItsMessageInTheSummary) {
+    TfmReport& report = CheckExtract(Write("EXTRACT.txt", Lines({"FORM 1098-E", "KEY 0011"})));
+    EXPECT_TRUE(report.lSummary->text().contains(QStringLiteral("Rule K4 failed:")));
+    EXPECT_TRUE(report.lSummary->text().contains(
+        QStringLiteral("1098-E (2019) checksum error in KEY segment.")));
+    EXPECT_EQ(report.tvProblems->rowCount(), 0);
+}
+
+TEST_F(ReportWindowTest, AnUnreadableExtractReachesTheFailureDisplay) {
+    dialogs.SetNextOpenFile(PathOf("MISSING.txt"));
+    form.bCheck->click();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].icon, MessageIcon::Error);
+    EXPECT_EQ(dialogs.messages[0].text.rfind("Cannot open file", 0), 0u);
+    EXPECT_TRUE(dialogs.modalWindows.empty());
+}
+
+TEST_F(ReportWindowTest, PrintsTheTextReportToPdf) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        GTEST_SKIP() << "pdftotext is not installed";
+    }
+    TfmReport& report = CheckExtract(Write("EXTRACT.txt", kExtract));
+    const std::string pdf = PathOf("report.pdf");
+    dialogs.onPrinterSetup = [pdf](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QFile::decodeName(pdf.c_str()));
+        return true;
+    };
+    report.bPrint->click();
+    EXPECT_TRUE(dialogs.messages.empty());
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QFile::decodeName(pdf.c_str()), QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    // Long lines wrap: compared without the blanks and line ends.
+    QString text = QString::fromUtf8(process.readAllStandardOutput());
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(text.contains(QStringLiteral("ERRORS"))) << text.toStdString();
+    for (const char* piece : {"NOTICES", "TOTALS", "1000.00", "\"12.3.4\"", "duplicate-tin"}) {
+        EXPECT_TRUE(text.contains(QString::fromLatin1(piece))) << piece;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("XX-XXX6789")));
+    EXPECT_FALSE(text.contains(QStringLiteral("12-3456789")));
+}
+
+}  // namespace
+}  // namespace ql::testing
