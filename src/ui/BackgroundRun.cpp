@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 
 namespace ql {
@@ -57,15 +58,6 @@ protected:
 
 private:
     QWidget* window_;
-};
-
-// The hourglass for as long as the scope lasts.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 }  // namespace

@@ -431,12 +431,17 @@ void TForm1::SaveImportFile() {
     }
 }
 
-void TForm1::bVerifyClick() {
-    if (FRunning) return;
+// The open dialog for an extract; nothing when the user cancels.
+std::optional<std::string> TForm1::ChooseExtract() {
     FileDialogRequest request;
     request.filters = {"Text files (*.txt)", "All files (*)"};
     request.defaultSuffix = "txt";
-    const std::optional<std::string> file = FDialogs.OpenFile(this, request);
+    return FDialogs.OpenFile(this, request);
+}
+
+void TForm1::bVerifyClick() {
+    if (FRunning) return;
+    const std::optional<std::string> file = ChooseExtract();
     if (!file) return;
     RunVerification(*file);
     const std::string summary =
@@ -456,10 +461,7 @@ void TForm1::bVerifyClick() {
 // once, the values the rules changed, the control totals.
 void TForm1::bCheckClick() {
     if (FRunning) return;
-    FileDialogRequest request;
-    request.filters = {"Text files (*.txt)", "All files (*)"};
-    request.defaultSuffix = "txt";
-    const std::optional<std::string> file = FDialogs.OpenFile(this, request);
+    const std::optional<std::string> file = ChooseExtract();
     if (!file) return;
     const ValueContext context = FValueContextSource();
     ExtractReport report;

@@ -105,6 +105,7 @@ private:
     QWidget* MessageParent();
     std::optional<std::pair<std::string, std::string>> InBackground(
         const std::function<void(IVerificationFeedback&)>& work);
+    std::optional<std::string> ChooseExtract();
     void RunVerification(const std::string& extractFile);
     void SaveImportFile();
     std::vector<TemplateItem> TemplateItems() const;

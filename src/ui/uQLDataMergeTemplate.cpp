@@ -14,6 +14,7 @@
 #include "extract/Ports.h"
 #include "extract/Template.h"
 #include "ui/AutoSize.h"
+#include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
 #include "ui/FailureDisplay.h"
 #include "ui/QtText.h"
@@ -25,15 +26,6 @@ namespace {
 
 constexpr QSize kClientSize(688, 446);
 constexpr int kPanelHeight = 41;
-
-// The hourglass for as long as it lives.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 bool IsEnterKey(const QKeyEvent& event) {
     return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
