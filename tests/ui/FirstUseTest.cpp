@@ -184,7 +184,10 @@ TEST_F(FirstUseTest, ViewerLinesUpWithTheMainWindowFromItsFirstShow) {
     for (const QPoint place : {QPoint(60, 70), QPoint(200, 150)}) {
         form.move(place);
         OpenViewer();
-        QApplication::processEvents();
+        // A window manager maps and frames the viewer in its own time.
+        static_cast<void>(QTest::qWaitFor([&] {
+            return viewer.frameGeometry().topLeft() == form.frameGeometry().topLeft();
+        }, 3000));
         EXPECT_EQ(viewer.frameGeometry().topLeft(), form.frameGeometry().topLeft());
         EXPECT_EQ(viewer.geometry().topLeft(), form.geometry().topLeft());
         viewer.close();
