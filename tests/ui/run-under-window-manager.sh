@@ -10,6 +10,14 @@ for tool in xvfb-run openbox; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
 
+# Under AddressSanitizer the X libraries' own faults (a read past a string in
+# libxkbcommon-x11, a leak in libdbus) would be reported: these tests run in the plain
+# builds only, while the offscreen suite runs under the sanitizers too.
+if ldd "$program" 2>/dev/null | grep -q libasan; then
+  echo "built with AddressSanitizer: left to the plain builds"
+  exit 77
+fi
+
 session=$(mktemp -d)
 trap 'rm -rf "$session"' EXIT
 cat >"$session/run" <<'SESSION'
