@@ -13,7 +13,8 @@ done
 # Under AddressSanitizer the X libraries' own faults (a read past a string in
 # libxkbcommon-x11, a leak in libdbus) would be reported: these tests run in the plain
 # builds only, while the offscreen suite runs under the sanitizers too.
-if ldd "$program" 2>/dev/null | grep -q libasan; then
+libraries=$(ldd "$program" 2>/dev/null || true)
+if [[ $libraries == *libasan* ]]; then
   echo "built with AddressSanitizer: left to the plain builds"
   exit 77
 fi
