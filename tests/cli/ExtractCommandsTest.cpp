@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliMain.h"
+#include "InProcessTool.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -23,24 +23,9 @@
 namespace ql {
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Result Tool(const std::vector<std::string>& args) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const int exitCode = RunCli(args, out, err);
-    return {exitCode, out.str(), err.str()};
-}
-
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
-}
+using testing::Lines;
+using testing::Result;
+using testing::Tool;
 
 const std::string kExample1098E =
     Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "FIRST RECIPIENT",
