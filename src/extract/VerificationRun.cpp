@@ -457,18 +457,9 @@ void VerificationRun::NotifyConversionStart(const DataSegment& segment,
 void VerificationRun::NotifyValue(std::size_t record, std::size_t position, std::size_t field,
                                   char code, std::string_view line, std::string_view value,
                                   const ConversionOutcome& outcome) {
-    ValueEvent event;
-    event.record = record;
-    event.position = position + 1;
-    event.field = field;
-    event.code = code;
-    event.line = line;
-    event.value = value;
-    event.accepted = outcome.accepted;
-    if (outcome.accepted) event.stored = FOutputRecord[field];
-    event.errorPhrase = outcome.errorPhrase;
-    event.tinType = outcome.tinType;
-    recordObserver_->Value(event);
+    recordObserver_->Value(MakeValueEvent(record, position, field, code, line, value,
+                                          outcome.accepted, FOutputRecord[field],
+                                          outcome.errorPhrase, outcome.tinType));
 }
 
 // Keeps the TIN-type column as it stands before a write-back may replace it.
