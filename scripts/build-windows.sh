@@ -3,6 +3,7 @@
 # builds a static Qt 6 for mingw once from Debian's qt6-base source package into a cache folder
 # outside the work tree, then builds QL2019DM.exe, ql2019dm-cli.exe, the tests and the installer.
 #   scripts/build-windows.sh          everything
+#   scripts/build-windows.sh source   only fetch and unpack Qt's source (into the cache folder)
 #   scripts/build-windows.sh qt       only the static Qt (to start it early)
 #   scripts/build-windows.sh core     without Qt: the console tool and the tests of the
 #                                     layers below the window, no window program or setup
@@ -40,24 +41,70 @@ install_packages() {
     "${missing[@]}" >/dev/null
 }
 
-# apt-get source needs a deb-src line; Debian's images ship only binary ones.
-ensure_source_list() {
-  grep -rqs '^\(deb-src\|Types:.*deb-src\)' /etc/apt/sources.list /etc/apt/sources.list.d/ && return 0
-  echo "Adding a deb-src line for bookworm"
-  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" |
-    "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/ql2019dm-src.list >/dev/null
-  "${sudo_cmd[@]}" apt-get update -qq
+# apt-get source needs deb-src entries, and Debian's images ship only binary ones. The entries
+# are derived from the machine's own deb entries of this release (whatever mirror they name)
+# and used through a private sources list and package lists in a temporary folder, so nothing
+# is added to the system's apt configuration and nothing is left behind.
+source_entries() {
+  local codename
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  {
+    [ -f /etc/apt/sources.list ] && cat /etc/apt/sources.list
+    for f in /etc/apt/sources.list.d/*.list; do [ -f "$f" ] && cat "$f"; done
+  } | awk -v rel="$codename" '
+    $1 == "deb" {
+      opts = ""; i = 2
+      if ($2 ~ /^\[/) { while (i <= NF) { opts = opts (opts == "" ? "" : " ") $i; if ($i ~ /\]$/) { i++; break }; i++ } }
+      uri = $(i); suite = $(i + 1); comps = ""
+      for (j = i + 2; j <= NF; j++) comps = comps " " $j
+      if (index(suite, rel) == 1) print "deb-src " (opts == "" ? "" : opts " ") uri " " suite comps
+    }'
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk -v rel="$codename" '
+      function flush(   n, u, s, i, j, uris, suites, opts) {
+        if (types ~ /(^| )deb( |$)/ && enabled != "no") {
+          n = split(uri_list, uris, " "); split(suite_list, suites, " ")
+          opts = signed == "" ? "" : "[signed-by=" signed "] "
+          for (i = 1; i <= n; i++) for (j in suites)
+            if (index(suites[j], rel) == 1) print "deb-src " opts uris[i] " " suites[j] " " comps
+        }
+        types = uri_list = suite_list = comps = signed = enabled = ""
+      }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      { key = tolower($1); sub(/:$/, "", key); $1 = ""; sub(/^ +/, "")
+        if (key == "types") types = $0; else if (key == "uris") uri_list = $0
+        else if (key == "suites") suite_list = $0; else if (key == "components") comps = $0
+        else if (key == "signed-by") signed = $0; else if (key == "enabled") enabled = tolower($0) }
+      END { flush() }' "$f"
+  done
 }
 
-fetch_qt_source() {
-  local src_parent=$cache/src
+# Prints the unpacked source folder and nothing else: the caller takes this output as a path,
+# so progress goes to standard error.
+fetch_qt_source() (
+  src_parent=$cache/src
   if ! ls -d "$src_parent/qt6-base-$qt_version"*/ >/dev/null 2>&1; then
-    ensure_source_list
-    mkdir -p "$src_parent"
-    (cd "$src_parent" && apt-get source -qq qt6-base >/dev/null 2>&1)
+    apt_dir=$(mktemp -d)
+    trap 'rm -rf "$apt_dir"' EXIT
+    chmod 755 "$apt_dir"  # apt downloads as its own user
+    entries=$(source_entries)
+    if [ -z "$entries" ]; then
+      echo "No Debian deb entry for this release in the apt configuration: cannot fetch Qt's source" >&2
+      return 1
+    fi
+    echo "Fetching Qt's source through deb-src entries derived from the system's deb entries" >&2
+    printf '%s\n' "$entries" >"$apt_dir/sources.list"
+    mkdir -p "$apt_dir/lists/partial" "$src_parent"
+    apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=-"
+      -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=")
+    apt-get "${apt_opts[@]}" update -qq >&2 ||
+      echo "Some source indexes could not be fetched; trying with those that were" >&2
+    (cd "$src_parent" && apt-get "${apt_opts[@]}" source -qq qt6-base >&2)
   fi
   ls -d "$src_parent/qt6-base-$qt_version"*/ | head -n1
-}
+)
 
 # Static Qt with only what the programs and their tests use: Core, Gui, Widgets, PrintSupport,
 # Test and the windows platform plugin. Host tools (moc, uic, rcc) come from qt6-base-dev.
@@ -85,6 +132,10 @@ build_qt() {
   rm -rf "$qt_build"  # some 4 GB of objects, never needed again
 }
 
+# An earlier version of this script added a sources file of its own; it is not needed.
+if [ -f /etc/apt/sources.list.d/ql2019dm-src.list ]; then
+  "${sudo_cmd[@]}" rm -f /etc/apt/sources.list.d/ql2019dm-src.list
+fi
 install_packages
 if [ "$what" = core ]; then
   cmake --preset windows -DQL_BUILD_GUI=OFF >/dev/null
@@ -92,6 +143,10 @@ if [ "$what" = core ]; then
   exit 0
 fi
 mkdir -p "$cache"
+if [ "$what" = source ]; then
+  fetch_qt_source
+  exit 0
+fi
 build_qt
 [ "$what" = qt ] && exit 0
 
