@@ -42,7 +42,10 @@ public:
 // other arguments as typed.
 std::string Synopsis(const Command& command);
 
-// Writes "Usage: ql2019dm-cli <synopsis>" and returns kExitUsage.
+// "Usage: ql2019dm-cli <synopsis>", wrapped after the program's name.
+std::string UsageLine(const Command& command);
+
+// Writes UsageLine and returns kExitUsage.
 int ReportUsageError(const Command& command, std::ostream& err);
 
 }  // namespace ql::cli
