@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 
 #include "app/InformationOptions.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/Dialogs.h"
 #include "ui/FailureDisplay.h"
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     }
     const auto runtimeFolder = ProvideRuntimeFolder();
     ql::QtDialogs dialogs;
-    ql::QtFileSystem files;
+    ql::FileSystem files;
     ql::TextDirectoryStore store;
     TApplication app(argc, argv);
     // The menu entry's name, so that Wayland matches the window to it, and its icon.

@@ -2,14 +2,14 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <ostream>
 
 #include "extract/ExtractReport.h"
 #include "extract/Failure.h"
 #include "extract/VerificationRun.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemSettings.h"
-#include "platform/TextDirectoryStore.h"
 
 namespace ql::cli {
 
@@ -66,14 +66,22 @@ std::optional<CheckRequest> ParseRequest(const std::vector<std::string>& args) {
     return request;
 }
 
+// A check saves nothing, so it never hands a folder to Quillory.
+class NoHandOff : public ITextDirectoryStore {
+public:
+    void SetTextDirectory(const std::string& /*folder*/) override {
+        throw std::logic_error("a check hands no folder to Quillory");
+    }
+};
+
 void WriteText(std::ostream& stream, std::string_view text) {
     stream << CrLfToLf(text) << '\n';
 }
 
 int Check(const CheckRequest& request, std::ostream& out) {
-    QtFileSystem files;
-    TextDirectoryStore store;  // never written: a check saves nothing
-    VerificationRun run(files, store);
+    FileSystem files;
+    NoHandOff noHandOff;
+    VerificationRun run(files, noHandOff);
     IVerificationFeedback quiet;
     const ExtractReport report = CheckExtract(run, request.extractFile, SystemValueContext(), quiet);
     const std::string text = request.write(report, request.showTins);

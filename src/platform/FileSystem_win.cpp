@@ -6,12 +6,13 @@
 #undef ReplaceFile
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <utility>
 
 #include "extract/Failure.h"
 #include "platform/FileSupport.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/WideText.h"
 
 namespace ql {
@@ -121,7 +122,7 @@ std::string FullPath(const std::string& path) {
     return Narrow(FullWidePath(path));
 }
 
-std::string QtFileSystem::ReadWholeFile(const std::string& path) {
+std::string FileSystem::ReadWholeFile(const std::string& path) {
     Handle file(CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.IsOpen()) CannotOpenLastError(path);
@@ -148,7 +149,7 @@ std::string QtFileSystem::ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-bool QtFileSystem::IsExistingFile(const std::string& path) {
+bool FileSystem::IsExistingFile(const std::string& path) {
     if (path.empty()) return false;
     const DWORD attributes = GetFileAttributesW(SystemPathOf(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -157,7 +158,7 @@ bool QtFileSystem::IsExistingFile(const std::string& path) {
 // The new content goes to a temporary file beside the target that takes the target's
 // place only once it is complete, so a failure never leaves a partial or truncated file
 // behind and the earlier file stays as it was.
-void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
+void FileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
     const std::wstring target = SystemPathOf(path);
     if (IsFolder(target)) CannotCreateWith(path, ERROR_ACCESS_DENIED);
     // An existing file that may not be written (read-only, locked) is reported before
@@ -188,6 +189,22 @@ void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) 
         discard();
         throw Failure("Stream write error");
     }
+}
+
+// The content is read and kept whole, a new file takes its folder's access rights, and
+// there is no pending file yet: the defaults of IFileSystem.
+FileContent FileSystem::ReadFile(const std::string& path) {
+    return IFileSystem::ReadFile(path);
+}
+
+void FileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes,
+                                 const std::string& model) {
+    IFileSystem::ReplaceFileLike(path, bytes, model);
+}
+
+std::unique_ptr<IPendingFile> FileSystem::BeginFile(const std::string& path,
+                                                    const std::string& model) {
+    return IFileSystem::BeginFile(path, model);
 }
 
 }  // namespace ql

@@ -1,4 +1,4 @@
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -89,10 +89,10 @@ private:
     fs::path path_;
 };
 
-class FileSystem : public ::testing::Test {
+class FileSystemTest : public ::testing::Test {
 protected:
     TemporaryFolder dir;
-    QtFileSystem files;
+    FileSystem files;
 
     // Names with the system's own separator, as the program quotes them.
     std::string Folder() const { return NameOf(dir.path()) + kSeparator; }
@@ -146,7 +146,7 @@ protected:
 #endif
 };
 
-TEST_F(FileSystem, ReadsEveryByte) {
+TEST_F(FileSystemTest, ReadsEveryByte) {
     const std::string bytes = "FORM W-2\r\nKEY\0\xFF\r\x80"s;
     Write(PathOf("x.txt"), bytes);
     EXPECT_EQ(files.ReadWholeFile(PathOf("x.txt")), bytes);
@@ -154,13 +154,13 @@ TEST_F(FileSystem, ReadsEveryByte) {
     EXPECT_EQ(files.ReadWholeFile(PathOf("empty.txt")), "");
 }
 
-TEST_F(FileSystem, MissingFileNamesItsFullPathAndTheReason) {
+TEST_F(FileSystemTest, MissingFileNamesItsFullPathAndTheReason) {
     const std::string path = PathOf("missing.txt");
     EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(path); }),
               "Cannot open file \"" + path + "\". " + SystemTextFor(SystemFailure::kNoSuchFile));
 }
 
-TEST_F(FileSystem, RelativeNamesAreQuotedInFull) {
+TEST_F(FileSystemTest, RelativeNamesAreQuotedInFull) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
     const std::string message = FailureOf([&] { files.ReadWholeFile("sub/../gone.txt"); });
@@ -169,7 +169,7 @@ TEST_F(FileSystem, RelativeNamesAreQuotedInFull) {
                            SystemTextFor(SystemFailure::kNoSuchFile));
 }
 
-TEST_F(FileSystem, FolderIsNotReadAsAFile) {
+TEST_F(FileSystemTest, FolderIsNotReadAsAFile) {
     ASSERT_TRUE(fs::create_directory(dir.path() / "folder"));
     EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(PathOf("folder")); }),
               "Cannot open file \"" + PathOf("folder") + "\". " +
@@ -178,13 +178,13 @@ TEST_F(FileSystem, FolderIsNotReadAsAFile) {
 }
 
 #ifndef _WIN32
-TEST_F(FileSystem, PipeIsRefusedWithoutWaitingForAWriter) {
+TEST_F(FileSystemTest, PipeIsRefusedWithoutWaitingForAWriter) {
     ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
     EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(PathOf("pipe")); }),
               "Cannot open file \"" + PathOf("pipe") + "\". Not a regular file");
 }
 
-TEST_F(FileSystem, UnreadableFileGivesTheSystemReason) {
+TEST_F(FileSystemTest, UnreadableFileGivesTheSystemReason) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
     Write(PathOf("locked.txt"), "x");
     ASSERT_EQ(chmod(PathOf("locked.txt").c_str(), 0), 0);
@@ -193,14 +193,14 @@ TEST_F(FileSystem, UnreadableFileGivesTheSystemReason) {
 }
 #endif
 
-TEST_F(FileSystem, IsExistingFile) {
+TEST_F(FileSystemTest, IsExistingFile) {
     Write(PathOf("x.txt"), "x");
     EXPECT_TRUE(files.IsExistingFile(PathOf("x.txt")));
     EXPECT_FALSE(files.IsExistingFile(PathOf("y.txt")));
     EXPECT_FALSE(files.IsExistingFile(""));
 }
 
-TEST_F(FileSystem, ReplaceFileCreatesAndReplaces) {
+TEST_F(FileSystemTest, ReplaceFileCreatesAndReplaces) {
     const std::string path = PathOf("2019DM_X.txt");
     files.ReplaceFile(path, "a,b\r\n");
     EXPECT_EQ(Read(path), "a,b\r\n");
@@ -212,7 +212,7 @@ TEST_F(FileSystem, ReplaceFileCreatesAndReplaces) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"2019DM_X.txt"});
 }
 
-TEST_F(FileSystem, ReplaceFileTakesNamesUpToTheSystemsLimit) {
+TEST_F(FileSystemTest, ReplaceFileTakesNamesUpToTheSystemsLimit) {
     // The longest name a folder holds: the new content's temporary name must fit too.
     const std::string path = PathOf(std::string(255, 'a'));
     files.ReplaceFile(path, "one");
@@ -221,7 +221,7 @@ TEST_F(FileSystem, ReplaceFileTakesNamesUpToTheSystemsLimit) {
     EXPECT_EQ(Entries(), std::vector<std::string>{std::string(255, 'a')});
 }
 
-TEST_F(FileSystem, ReplaceFileInAMissingFolderFails) {
+TEST_F(FileSystemTest, ReplaceFileInAMissingFolderFails) {
     const std::string path = PathOf("no/such/2019DM_X.txt");
     EXPECT_EQ(FailureOf([&] { files.ReplaceFile(path, "x"); }),
               "Cannot create file \"" + path + "\". " +
@@ -229,7 +229,7 @@ TEST_F(FileSystem, ReplaceFileInAMissingFolderFails) {
     EXPECT_TRUE(Entries().empty());
 }
 
-TEST_F(FileSystem, ReplaceFileOverAFolderFails) {
+TEST_F(FileSystemTest, ReplaceFileOverAFolderFails) {
     ASSERT_TRUE(fs::create_directory(dir.path() / "target"));
     EXPECT_EQ(FailureOf([&] { files.ReplaceFile(PathOf("target"), "x"); }),
               "Cannot create file \"" + PathOf("target") + "\". " +
@@ -239,7 +239,7 @@ TEST_F(FileSystem, ReplaceFileOverAFolderFails) {
 #ifndef _WIN32
 // A write that fails part way (the file size limit stands in for a full disk) keeps
 // the earlier import file as it was and leaves no partial file behind.
-TEST_F(FileSystem, FailedWriteKeepsTheEarlierFile) {
+TEST_F(FileSystemTest, FailedWriteKeepsTheEarlierFile) {
     const std::string path = PathOf("2019DM_X.txt");
     Write(path, "earlier import\r\n");
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -260,7 +260,7 @@ TEST_F(FileSystem, FailedWriteKeepsTheEarlierFile) {
 
 // File names are bytes: a name that is not valid UTF-8 is read, replaced and quoted
 // exactly as given.
-TEST_F(FileSystem, NamesAreBytesInAnyEncoding) {
+TEST_F(FileSystemTest, NamesAreBytesInAnyEncoding) {
     const std::string names[] = {"Jos\xe9 \"X\" %s.txt", "\xff\xfe\x80.txt", "caf\xc3\xa9 d'o.txt"};
     for (const std::string& name : names) {
         const std::string path = Folder() + name;
@@ -279,7 +279,7 @@ TEST_F(FileSystem, NamesAreBytesInAnyEncoding) {
 }
 
 // A pipe (or a device) of the target's name is never swapped for a regular file.
-TEST_F(FileSystem, ReplaceFileRefusesWhatIsNotARegularFile) {
+TEST_F(FileSystemTest, ReplaceFileRefusesWhatIsNotARegularFile) {
     ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
     EXPECT_EQ(FailureOf([&] { files.ReplaceFile(PathOf("pipe"), "x"); }),
               "Cannot create file \"" + PathOf("pipe") + "\". Not a regular file");
@@ -291,7 +291,7 @@ TEST_F(FileSystem, ReplaceFileRefusesWhatIsNotARegularFile) {
 
 // Replacing through a symbolic link replaces the file it names and keeps the link and
 // the file's permissions.
-TEST_F(FileSystem, ReplaceFileThroughALinkKeepsTheLink) {
+TEST_F(FileSystemTest, ReplaceFileThroughALinkKeepsTheLink) {
     Write(PathOf("target.txt"), "old");
     ASSERT_EQ(chmod(PathOf("target.txt").c_str(), 0640), 0);
     ASSERT_EQ(symlink("target.txt", PathOf("link.txt").c_str()), 0);
@@ -306,7 +306,7 @@ TEST_F(FileSystem, ReplaceFileThroughALinkKeepsTheLink) {
 
 // A new file written from another one (an import file from its extract) gets that file's
 // permission bits less the process's mask; a replaced file keeps its own bits.
-TEST_F(FileSystem, ReplaceFileLikeTakesTheModelsPermissionsForANewFile) {
+TEST_F(FileSystemTest, ReplaceFileLikeTakesTheModelsPermissionsForANewFile) {
     struct Case {
         mode_t model;
         mode_t mask;
@@ -351,7 +351,7 @@ TEST_F(FileSystem, ReplaceFileLikeTakesTheModelsPermissionsForANewFile) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
-TEST_F(FileSystem, UnwritableFolderKeepsTheEarlierFile) {
+TEST_F(FileSystemTest, UnwritableFolderKeepsTheEarlierFile) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
     const std::string path = PathOf("2019DM_X.txt");
     Write(path, "earlier");
@@ -366,7 +366,7 @@ TEST_F(FileSystem, UnwritableFolderKeepsTheEarlierFile) {
 #ifdef _WIN32
 // Names reach the system as UTF-16: a folder named in another script is found, written
 // and quoted as it is, whatever the ANSI code page.
-TEST_F(FileSystem, NamesInAnyScriptOnWindows) {
+TEST_F(FileSystemTest, NamesInAnyScriptOnWindows) {
     const std::string folder = PathOf("\xCE\xA6\xCE\xAC\xCE\xBA\xCE\xB5\xCE\xBB\xCE\xBF\xCF\x82");  // Greek
     ASSERT_TRUE(fs::create_directory(FsPath(folder)));
     const std::string path = folder + "\\W2 \xE2\x82\xAC.txt";
@@ -380,7 +380,7 @@ TEST_F(FileSystem, NamesInAnyScriptOnWindows) {
 }
 
 // A read-only import file is reported before anything is written and stays as it was.
-TEST_F(FileSystem, ReadOnlyFileKeepsTheEarlierContentOnWindows) {
+TEST_F(FileSystemTest, ReadOnlyFileKeepsTheEarlierContentOnWindows) {
     const std::string path = PathOf("2019DM_X.txt");
     Write(path, "earlier");
     fs::permissions(FsPath(path), fs::perms::owner_write, fs::perm_options::remove);
@@ -393,7 +393,7 @@ TEST_F(FileSystem, ReadOnlyFileKeepsTheEarlierContentOnWindows) {
 }
 
 // Beyond MAX_PATH (260 characters) the calls take the long form of the name.
-TEST_F(FileSystem, PathsLongerThanMaxPathOnWindows) {
+TEST_F(FileSystemTest, PathsLongerThanMaxPathOnWindows) {
     const std::string deep = PathOf(std::string(120, 'd')) + "\\" + std::string(120, 'e');
     ASSERT_TRUE(fs::create_directories(FsPath("\\\\?\\" + deep)));
     const std::string path = deep + "\\2019DM_" + std::string(60, 'x') + ".txt";
@@ -406,7 +406,7 @@ TEST_F(FileSystem, PathsLongerThanMaxPathOnWindows) {
 }
 #endif
 
-TEST_F(FileSystem, FullPathIsAbsoluteAndCleaned) {
+TEST_F(FileSystemTest, FullPathIsAbsoluteAndCleaned) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
     const std::string full = FullPath("a.txt");

@@ -13,7 +13,7 @@
 
 #include "FakeDialogs.h"
 #include "app/InformationOptions.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/uQLDataMerge.h"
 
@@ -49,7 +49,7 @@ TEST_P(ExitStatusTest, TellsHowTheCommandLineRunEnded) {
         file.write(start.extract->data(), static_cast<qint64>(start.extract->size()));
     }
     FakeDialogs dialogs;
-    QtFileSystem files;
+    FileSystem files;
     TextDirectoryStore store;
     TForm1 form(dialogs, files, store);
     if (start.namesFile) form.SetCommandLineArguments({extract});

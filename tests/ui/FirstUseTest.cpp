@@ -27,7 +27,7 @@
 #include <QTreeWidget>
 
 #include "FakeDialogs.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/Dialogs.h"
 #include "ui/QtText.h"
@@ -74,7 +74,7 @@ protected:
     }
 
     FakeDialogs dialogs;
-    QtFileSystem files;
+    FileSystem files;
     TextDirectoryStore store;
     TForm1 form{dialogs, files, store};
     TfmTemplate viewer{form, dialogs, files};

@@ -18,7 +18,7 @@
 #include "FakeDialogs.h"
 #include "catalogue/uSchema.h"
 #include "extract/Template.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemSettings.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/uQLDataMerge.h"
@@ -65,7 +65,7 @@ protected:
     }
 
     FakeDialogs dialogs;
-    QtFileSystem files;
+    FileSystem files;
     TextDirectoryStore store;
     TForm1 form{dialogs, files, store};
     TfmTemplate viewer{form, dialogs, files};

@@ -24,7 +24,7 @@
 #include <QTreeWidget>
 
 #include "FakeDialogs.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "ui/uQLDataMerge.h"
 #include "ui/uQLDataMergeReport.h"
 
@@ -78,7 +78,7 @@ protected:
 
     QTemporaryDir folder;
     FakeDialogs dialogs;
-    QtFileSystem files;
+    FileSystem files;
     RecordingStore store;
     TForm1 form{dialogs, files, store};
 };

@@ -1,4 +1,4 @@
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -172,7 +172,7 @@ std::string ReadAll(const std::string& path, const Descriptor& file, std::size_t
 
 }  // namespace
 
-std::string QtFileSystem::ReadWholeFile(const std::string& path) {
+std::string FileSystem::ReadWholeFile(const std::string& path) {
     struct stat info {};
     const Descriptor file = OpenRegularFile(path, info);
     return ReadAll(path, file, static_cast<std::size_t>(info.st_size));
@@ -180,7 +180,7 @@ std::string QtFileSystem::ReadWholeFile(const std::string& path) {
 
 // The file's pages are mapped read-only instead of copied into fresh memory; where the
 // system cannot map it, it is read as a whole.
-FileContent QtFileSystem::ReadFile(const std::string& path) {
+FileContent FileSystem::ReadFile(const std::string& path) {
     struct stat info {};
     const Descriptor file = OpenRegularFile(path, info);
     const auto size = static_cast<std::size_t>(info.st_size);
@@ -192,7 +192,7 @@ FileContent QtFileSystem::ReadFile(const std::string& path) {
                        [mapped, size] { munmap(mapped, size); });
 }
 
-bool QtFileSystem::IsExistingFile(const std::string& path) {
+bool FileSystem::IsExistingFile(const std::string& path) {
     struct stat info {};
     return !path.empty() && stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
@@ -280,16 +280,16 @@ void ReplaceRegularFile(const std::string& path, std::string_view bytes,
 
 }  // namespace
 
-void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
+void FileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
     ReplaceRegularFile(path, bytes, nullptr);
 }
 
-void QtFileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes,
+void FileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes,
                                    const std::string& model) {
     ReplaceRegularFile(path, bytes, &model);
 }
 
-std::unique_ptr<IPendingFile> QtFileSystem::BeginFile(const std::string& path,
+std::unique_ptr<IPendingFile> FileSystem::BeginFile(const std::string& path,
                                                       const std::string& model) {
     return PendingFile::Create(path, &model);
 }

@@ -1,26 +1,27 @@
 #pragma once
-// Files: whole-file reads and atomic replacement. On POSIX systems through the system
-// calls, with file names as bytes; on Windows through Qt (QSaveFile).
+// Files through the system's own calls, with no Qt: whole-file reads, mapped reads, and
+// replacement that never leaves a partial file. POSIX systems take file names as bytes,
+// Windows as UTF-8 turned into UTF-16 at the system calls.
 
 #include "extract/Ports.h"
 
 namespace ql {
 
-class QtFileSystem : public IFileSystem {
+class FileSystem : public IFileSystem {
 public:
     std::string ReadWholeFile(const std::string& path) override;
     bool IsExistingFile(const std::string& path) override;
     void ReplaceFile(const std::string& path, std::string_view bytes) override;
-#ifndef _WIN32
-    // A mapping of the file; access rights like the model's for a new file; a pending
-    // file beside the final name. On Windows a new file takes its folder's access rights
-    // and the content is read and kept whole, as IFileSystem does by default.
+    // A mapping of the file where the system offers one, else the whole content.
     FileContent ReadFile(const std::string& path) override;
+    // Access rights like the model's for a new file where files have such rights; on
+    // Windows a new file takes its folder's.
     void ReplaceFileLike(const std::string& path, std::string_view bytes,
                          const std::string& model) override;
+    // A pending file beside the final name where the system allows one; nothing
+    // otherwise, and the caller keeps the content and saves it with ReplaceFileLike.
     std::unique_ptr<IPendingFile> BeginFile(const std::string& path,
                                             const std::string& model) override;
-#endif
 };
 
 // The absolute form of a file name, as messages quote it.
