@@ -56,6 +56,7 @@ cleanup+=("wineserver -k >/dev/null 2>&1 || true")
 # program at all: no output, no test run. Such a test gets one more try; a test that
 # fails for a reason of its own fails twice.
 time QT_QPA_PLATFORM=offscreen ctest --preset windows -j2 --repeat until-pass:2
+bash tests/handoff/killed-run-wine.sh "$build_dir/bin/ql2019dm-cli.exe"
 [ "$mode" = core ] && exit 0
 
 # The setup, silently; its console tool on the sample; both programs started by their
