@@ -154,10 +154,14 @@ namespace {
 
 // A name that replaces nothing but a file on disk the process may write: a folder, a
 // read-only or locked file, a device is reported before anything is written, as opening it
-// for writing would.
+// for writing would. A symbolic link or junction (a reparse point) is refused, whoever made
+// it: written through, it would send the content wherever it points.
 void CheckReplaceable(const std::string& path, const std::wstring& target) {
     const DWORD attributes = GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        CannotCreate(path, "Is a symbolic link, which is neither written through nor replaced");
+    }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) CannotCreateWith(path, ERROR_ACCESS_DENIED);
     if (attributes & FILE_ATTRIBUTE_READONLY) CannotCreateWith(path, ERROR_ACCESS_DENIED);
     Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,

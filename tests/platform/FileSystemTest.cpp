@@ -9,10 +9,15 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <memory>
 #include <random>
 #include <sstream>
 
 #ifdef _WIN32
+#include <windows.h>
+// <windows.h> names the A/W variants through macros that would rename these methods.
+#undef ReplaceFile
+
 #include "platform/WideText.h"
 #else
 #include <dirent.h>
@@ -404,7 +409,56 @@ TEST_F(FileSystemTest, PathsLongerThanMaxPathOnWindows) {
     EXPECT_EQ(files.ReadWholeFile(path), "two");
     EXPECT_EQ(FullPath(path), path);
 }
+
+// A symbolic link at the final name is neither written through nor replaced.
+TEST_F(FileSystemTest, LinkAtTheFinalNameIsRefusedOnWindows) {
+    const std::string elsewhere = PathOf("theirs.txt");
+    Write(elsewhere, "theirs");
+    const std::string link = PathOf("2019DM_X.txt");
+    if (!CreateSymbolicLinkW(FsPath(link).c_str(), FsPath(elsewhere).c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    const DWORD attributes = GetFileAttributesW(FsPath(link).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        GTEST_SKIP() << "the system does not show the link as a reparse point";
+    }
+    EXPECT_EQ(FailureOf([&] { files.ReplaceFile(link, "SSNs"); }),
+              "Cannot create file \"" + link +
+                  "\". Is a symbolic link, which is neither written through nor replaced");
+    EXPECT_EQ(Read(elsewhere), "theirs");
+}
 #endif
+
+// The pending file: nothing under the final name until it is committed, nothing at all
+// once it is dropped, and the content in place after Commit.
+TEST_F(FileSystemTest, PendingFileIsSeenOnlyOnceCommitted) {
+    const std::string path = PathOf("2019DM_X.txt");
+    Write(PathOf("X.txt"), "extract");
+    {
+        const std::unique_ptr<IPendingFile> dropped = files.BeginFile(path, PathOf("X.txt"));
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_TRUE(dropped->Write("half"));
+        EXPECT_FALSE(files.IsExistingFile(path));
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{"X.txt"});
+    const std::unique_ptr<IPendingFile> pending = files.BeginFile(path, PathOf("X.txt"));
+    ASSERT_NE(pending, nullptr);
+    EXPECT_TRUE(pending->Write("one,"));
+    EXPECT_TRUE(pending->Write("two\r\n"));
+    pending->Commit();
+    EXPECT_EQ(Read(path), "one,two\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"2019DM_X.txt", "X.txt"}));
+}
+
+// A mapped read gives every byte, and an empty file none.
+TEST_F(FileSystemTest, ReadFileGivesEveryByteMappedOrNot) {
+    const std::string bytes = "FORM W-2\r\n" + std::string(1 << 20, 'x') + "\0\xFF"s;
+    Write(PathOf("big.txt"), bytes);
+    Write(PathOf("empty.txt"), "");
+    EXPECT_EQ(files.ReadFile(PathOf("big.txt")).View(), bytes);
+    EXPECT_EQ(files.ReadFile(PathOf("empty.txt")).View(), "");
+}
 
 TEST_F(FileSystemTest, FullPathIsAbsoluteAndCleaned) {
     const fs::path previous = fs::current_path();
