@@ -39,6 +39,11 @@ ManifestDPIAware true
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
 
+; Held by QL2019DM.exe and ql2019dm-cli.exe while they run (src/platform/RunningMark.h).
+!define RUNNING_MARK "QL2019DM.Running"
+; Exit code of a silent setup or uninstaller that found a program of ours running.
+!define EXIT_PROGRAM_RUNNING 2
+
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
@@ -72,12 +77,31 @@ VIAddVersionKey "ProductVersion" "${VERSION}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; Before any file is changed: a running program's files can be neither replaced nor
+; removed, and a half-finished upgrade or uninstall would be left behind.
+!macro WAIT_UNTIL_CLOSED
+  check_running:
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${RUNNING_MARK}") p .r0'
+    StrCmp $0 0 not_running
+    System::Call 'kernel32::CloseHandle(p r0)'
+    IfSilent 0 +3
+      SetErrorLevel ${EXIT_PROGRAM_RUNNING}
+      Quit
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "QL2019DM or ql2019dm-cli is running. Close it, then choose Retry.$\r$\n$\r$\nNothing has been changed yet." \
+      IDRETRY check_running
+    Quit
+  not_running:
+!macroend
+
 Function .onInit
   SetShellVarContext current
+  !insertmacro WAIT_UNTIL_CLOSED
 FunctionEnd
 
 Function un.onInit
   SetShellVarContext current
+  !insertmacro WAIT_UNTIL_CLOSED
 FunctionEnd
 
 Section "QL2019DM"

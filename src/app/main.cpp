@@ -16,6 +16,7 @@
 
 #include "app/InformationOptions.h"
 #include "platform/FileSystem.h"
+#include "platform/RunningMark.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/Dialogs.h"
 #include "ui/FailureDisplay.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
         std::cerr << ql::kNoDisplayMessage << '\n';
         return ql::kExitNoDisplay;
     }
+    const ql::RunningMark running;
     const auto runtimeFolder = ProvideRuntimeFolder();
     ql::QtDialogs dialogs;
     ql::FileSystem files;

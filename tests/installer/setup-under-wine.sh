@@ -32,16 +32,24 @@ bash tests/handoff/verify-sample.sh windows "$installed/ql2019dm-cli.exe" \
   examples/W2_EXTRACT.txt tests/fixtures/W2_EXTRACT.import.txt
 echo "The installed console tool verified the sample."
 
-# By name alone, from a folder that is not theirs: found through App Paths.
+# By name alone: a calling program finds each program under App Paths. (Windows' own
+# ShellExecute looks there; wine's looks only under HKEY_LOCAL_MACHINE, so the value is
+# read here as it would, and the program it names started from another folder.)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+app_path() {  # NAME.exe: the program that App Paths names for NAME.exe, as a Unix path
+  local value
+  value=$(win reg query "$app_paths\\$1" /ve | sed -n 's/.*REG_SZ *//p')
+  [ -n "$value" ] || fail "App Paths names no program for $1"
+  winepath -u "$value" 2>/dev/null
+}
 cp examples/W2_EXTRACT.txt "$work/W2.txt"
-(cd "$work" && wine cmd /c start /wait ql2019dm-cli.exe verify "$(winepath -w "$work/W2.txt")" \
-  >/dev/null 2>&1) || fail "ql2019dm-cli.exe started by its name failed"
-[ -f "$work/2019DM_W2.txt" ] || fail "ql2019dm-cli.exe started by its name wrote no import file"
-(cd "$work" && wine cmd /c start /wait QL2019DM.exe --version >/dev/null 2>&1) ||
-  fail "QL2019DM.exe started by its name failed"
-echo "Both programs start by their names alone."
+(cd "$work" && wine "$(app_path ql2019dm-cli.exe)" verify "$(winepath -w "$work/W2.txt")" \
+  >/dev/null 2>&1) || fail "ql2019dm-cli.exe found through App Paths failed"
+[ -f "$work/2019DM_W2.txt" ] || fail "ql2019dm-cli.exe found through App Paths wrote no import file"
+version=$(cd "$work" && wine "$(app_path QL2019DM.exe)" --version 2>/dev/null | tr -d '\r')
+[[ $version == "QL2019DM "* ]] || fail "QL2019DM.exe found through App Paths: '$version'"
+echo "Both programs are found by their names alone (App Paths) and run."
 
 if [ -n "$certificate" ]; then
   for file in "$setup" "$installed/QL2019DM.exe" "$installed/ql2019dm-cli.exe" \
@@ -51,6 +59,24 @@ if [ -n "$certificate" ]; then
   done
   echo "The setup, both programs and the uninstaller are signed; the signatures verify."
 fi
+
+# While a program of ours runs, neither the setup nor the uninstaller changes anything: a
+# silent one ends with status 2 (run in place, _?=, so that its status is its own).
+QT_QPA_PLATFORM=offscreen wine "$installed/QL2019DM.exe" >/dev/null 2>&1 &
+running=$!
+sleep 4
+before=$(cd "$installed" && find . -type f -printf '%p %s %T@\n' | sort)
+status=0
+wine "$installed/Uninstall.exe" /S "_?=$(winepath -w "$installed")" || status=$?
+[ $status -eq 2 ] || fail "the uninstaller ended with $status while QL2019DM.exe ran, not 2"
+status=0
+wine "$setup" /S || status=$?
+[ $status -eq 2 ] || fail "the setup ended with $status while QL2019DM.exe ran, not 2"
+[ "$(cd "$installed" && find . -type f -printf '%p %s %T@\n' | sort)" = "$before" ] ||
+  fail "files changed while QL2019DM.exe ran"
+kill "$running" 2>/dev/null; pkill -f 'QL2019DM.exe' 2>/dev/null || true
+wait "$running" 2>/dev/null || true
+echo "With QL2019DM.exe running, the setup and the uninstaller changed nothing and ended with 2."
 
 # The uninstaller copies itself away and returns at once: wait until it is done.
 wine "$installed/Uninstall.exe" /S
