@@ -18,10 +18,6 @@ constexpr std::array<std::string_view, kNoticeKindCount> kNoticeKindNames = {
     "tin-type-unknown", "code-unlisted", "tin-separator", "duplicate-tin",
 };
 
-bool IsDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
-
 bool IsDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
 }

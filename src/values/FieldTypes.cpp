@@ -62,29 +62,43 @@ bool CleanPlainAmount(std::string& value, char decimalSeparator) {
     return plain && (value == "0" || (integerDigits > 0 && integerDigits <= 14));
 }
 
-// Under a "," decimal separator a "," in a number is its decimal point, not a
-// thousands separator: removing it would multiply the amount ("1234,50" read as
-// 123450). Such a value is rejected instead.
-bool HoldsDecimalComma(std::string_view value, const ValueContext& context) {
-    return context.settings.decimalSeparator == ',' && value.find(',') != std::string_view::npos;
+// True when a run of digits and commas is one to three digits followed by one or more
+// groups of "," and exactly three digits.
+bool GroupsThousands(std::string_view run) {
+    const std::size_t lead = run.find(',');
+    if (lead == 0 || lead > 3) return false;
+    std::string_view groups = run.substr(lead);
+    while (!groups.empty()) {
+        if (groups.size() < 4 || groups[0] != ',') return false;
+        if (!IsDigit(groups[1]) || !IsDigit(groups[2]) || !IsDigit(groups[3])) {
+            return false;
+        }
+        groups.remove_prefix(4);
+    }
+    return true;
+}
+
+// Rejects a number whose commas the removal of thousands separators would misread.
+bool CommaRule(std::string_view value, const ValueContext& context) {
+    return !HoldsMisreadComma(value, context.settings.decimalSeparator);
 }
 
 template <char kCode>
 bool CurrencyRule(std::string& stored, const ValueContext& context, std::string_view&) {
-    if (HoldsDecimalComma(stored, context)) return false;
+    if (!CommaRule(stored, context)) return false;
     if (CleanPlainAmount<kCode>(stored, context.settings.decimalSeparator)) return true;
     CleanCurrency(stored, kCode);
     return ParseCurrency(stored, context.settings).has_value();
 }
 
 bool WholeNumberRule(std::string& stored, const ValueContext& context, std::string_view&) {
-    if (HoldsDecimalComma(stored, context)) return false;
+    if (!CommaRule(stored, context)) return false;
     CleanWholeNumber(stored, context.settings);
     return ParseInteger(stored).has_value();
 }
 
 bool FloatRule(std::string& stored, const ValueContext& context, std::string_view&) {
-    if (HoldsDecimalComma(stored, context)) return false;
+    if (!CommaRule(stored, context)) return false;
     CleanFloat(stored);
     return ParseFloat(stored, context.settings).has_value();
 }
@@ -208,6 +222,30 @@ const FieldType& FieldTypeOf(char code) {
 }
 
 }  // namespace
+
+bool HoldsMisreadComma(std::string_view value, char decimalSeparator) {
+    if (value.find(',') == std::string_view::npos) return false;
+    // Under a "," decimal separator a "," is the decimal point: removing it would
+    // multiply the amount ("1234,50" read as 123450).
+    if (decimalSeparator == ',') return true;
+    std::size_t pos = 0;
+    while (pos < value.size()) {
+        const std::size_t start = pos;
+        bool hasComma = false;
+        while (pos < value.size() && (IsDigit(value[pos]) || value[pos] == ',')) {
+            hasComma = hasComma || value[pos] == ',';
+            ++pos;
+        }
+        if (hasComma) {
+            // A "," after the decimal point groups nothing ("0.1,234").
+            const bool afterPoint =
+                start > 0 && (value[start - 1] == '.' || value[start - 1] == decimalSeparator);
+            if (afterPoint || !GroupsThousands(value.substr(start, pos - start))) return true;
+        }
+        if (pos == start) ++pos;
+    }
+    return false;
+}
 
 std::string_view FieldTypeDescription(char code) {
     return FieldTypeOf(code).description;

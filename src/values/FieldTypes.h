@@ -24,6 +24,12 @@ std::string_view FieldTypeDefault(char code);
 inline bool IsTinCode(char code) { return code == 'N'; }
 inline bool IsTinTypeCode(char code) { return code == 'T'; }
 
+// True when a "," in an amount or number (codes 'c', 'C', '#', 'w') would be misread if
+// removed as a thousands separator: under a "," decimal separator any ","; otherwise a ","
+// in a run of digits and commas that is not one to three digits followed by groups of ","
+// and three digits, or that follows the decimal point. Such values are rejected.
+bool HoldsMisreadComma(std::string_view value, char decimalSeparator);
+
 struct ConversionOutcome {
     bool accepted = true;
     // On rejection: the error phrase, ending in a blank ("to an invalid SSN ").
