@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "extract/CheckExtract.h"
 #include "extract/ExtractReport.h"
 #include "extract/Failure.h"
 #include "extract/VerificationRun.h"

@@ -124,13 +124,12 @@ void OutputLines::Discard() {
     file_.reset();
     bytes_ = std::string();
     used_ = 0;
-    if (keeping_ == Keeping::Streamed) keeping_ = Keeping::CountOnly;
+    keeping_ = Keeping::CountOnly;
 }
 
 void OutputLines::CommitFile() {
     Flush();
-    if (writeFailed_) throw Failure("Stream write error");
-    if (!file_) throw Failure("Stream write error");
+    if (writeFailed_ || !file_) throw Failure("Stream write error");
     const std::unique_ptr<IPendingFile> file = std::move(file_);
     file->Commit();
 }
@@ -218,11 +217,11 @@ void VerificationRun::Verify(const std::string& extractFile, const ValueContext&
     VerifyDataSegment();
 }
 
-void VerificationRun::Reject(std::string_view reason) const {
+void VerificationRun::Reject(SegmentRule rule, std::string_view reason) const {
     std::string message(reason);
     message += "\r\n\r\nEXTRACT = ";
     message += FExtractFile;
-    throw Failure(message);
+    throw SegmentFailure(rule, message);
 }
 
 void VerificationRun::LoadExtractFile() {
@@ -232,14 +231,13 @@ void VerificationRun::LoadExtractFile() {
 
 void VerificationRun::CheckFormSegment() {
     const std::optional<std::string_view> line = FExtractLines.Line(0);
-    if (!line) Reject("FORM segment not found.");
-    const std::string upper = UpperCaseAscii(*line);
-    if (TakeLeft(upper, 5) != "FORM ") Reject("FORM segment not found.");
+    const std::string upper = line ? UpperCaseAscii(*line) : std::string();
+    if (TakeLeft(upper, 5) != "FORM ") Reject(SegmentRule::F1, "FORM segment not found.");
     const std::string trimmed = TrimBlanks(upper);
     const std::string name = trimmed.size() > 5 ? trimmed.substr(5) : std::string();
     bool known = false;
     for (const std::string_view formName : FormNames) known = known || formName == name;
-    if (!known) Reject("FORM " + name + " not found.");
+    if (!known) Reject(SegmentRule::F2, "FORM " + name + " not found.");
 
     SetFormName(name);
     ChooseForm(FFormName);
@@ -247,18 +245,18 @@ void VerificationRun::CheckFormSegment() {
 
 void VerificationRun::CheckKeySegment() {
     const std::optional<std::string_view> line = FExtractLines.Line(1);
-    if (!line) Reject("KEY segment not found.");
-    const std::string upper = UpperCaseAscii(*line);
-    if (TakeLeft(upper, 4) != "KEY ") Reject("KEY segment not found.");
+    const std::string upper = line ? UpperCaseAscii(*line) : std::string();
+    if (TakeLeft(upper, 4) != "KEY ") Reject(SegmentRule::K1, "KEY segment not found.");
     const std::string key = TrimBlanks(upper);
-    if (key.size() < 7) Reject("Bad KEY segment.");
+    if (key.size() < 7) Reject(SegmentRule::K2, "Bad KEY segment.");
     const std::optional<std::int32_t> count = ParseInteger(std::string_view(key).substr(4, 3));
     const std::string bits = key.substr(7);
     if (!count || *count < 0 || static_cast<std::size_t>(*count) != bits.size()) {
-        Reject("KEY segment checksum error.");
+        Reject(SegmentRule::K3, "KEY segment checksum error.");
     }
     if (bits.size() != static_cast<std::size_t>(FFieldList.FieldItemCount())) {
-        Reject(FFormName + " (" + DecimalText(kReportingYear) + ") checksum error in KEY segment.");
+        Reject(SegmentRule::K4,
+               FFormName + " (" + DecimalText(kReportingYear) + ") checksum error in KEY segment.");
     }
 
     SetKeyBits(bits);
@@ -312,21 +310,22 @@ VerificationRun::Selection VerificationRun::SelectedFields() const {
 
 void VerificationRun::VerifyDataSegment() {
     const DataSegment segment = FindDataSegment();
-    if (!segment.hasBegin) Reject("{BEGIN DATA} not found.");
-    if (!segment.hasEnd) Reject("{END DATA} not found.");
-    if (segment.endBeforeBegin) Reject("{END DATA} precedes {BEGIN DATA}.");
+    if (!segment.hasBegin) Reject(SegmentRule::D1, "{BEGIN DATA} not found.");
+    if (!segment.hasEnd) Reject(SegmentRule::D2, "{END DATA} not found.");
+    if (segment.endBeforeBegin) Reject(SegmentRule::D3, "{END DATA} precedes {BEGIN DATA}.");
 
     const Selection selection = SelectedFields();
     const std::size_t r = selection.fields.size();
-    if (r == 0) Reject("No fields selected?");
+    if (r == 0) Reject(SegmentRule::D4, "No fields selected?");
     const std::string_view data =
         FExtractLines.Text().substr(segment.dataStart, segment.dataEnd - segment.dataStart);
     const std::size_t n = CountLines(data);
     if (n % r != 0) {
-        Reject("Field allocation error.\r\n\r\nTotal fields required per record = " + Decimal(r) +
-               "\r\n\r\nis not an integral factor of\r\n\r\nTotal fields recorded in this "
-               "extract = " +
-               Decimal(n));
+        Reject(SegmentRule::D5,
+               "Field allocation error.\r\n\r\nTotal fields required per record = " + Decimal(r) +
+                   "\r\n\r\nis not an integral factor of\r\n\r\nTotal fields recorded in this "
+                   "extract = " +
+                   Decimal(n));
     }
 
     if (recordObserver_) NotifyConversionStart(segment, selection, n / r);
@@ -374,11 +373,13 @@ void VerificationRun::ConvertRecords(const Selection& selection, std::size_t rec
 
 void VerificationRun::ConvertAll(const Selection& selection, std::size_t records) {
     rejectedValues_ = 0;
-    const unsigned threads =
-        conversionThreads_ != 0 ? conversionThreads_ : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = conversionThreads_ != 0
+                                 ? conversionThreads_
+                                 : std::max(1u, std::thread::hardware_concurrency());
     const std::size_t chunkRecords =
-        chunkRecords_ != 0 ? chunkRecords_
-                           : std::clamp<std::size_t>(kChunkLines / selection.fields.size(), 64, 8192);
+        chunkRecords_ != 0
+            ? chunkRecords_
+            : std::clamp<std::size_t>(kChunkLines / selection.fields.size(), 64, 8192);
     // Every rejected value in turn to a sink: one after the other, in order. An observer
     // that can be split watches the chunks in parts.
     std::vector<std::unique_ptr<IRecordObserver>> parts = ObserverParts(threads);
@@ -411,7 +412,7 @@ void VerificationRun::ConvertAll(const Selection& selection, std::size_t records
 }
 
 bool VerificationRun::ConvertRecord(const Selection& selection, std::size_t record,
-                                     LineCursor& lines) {
+                                    LineCursor& lines) {
     bool accepted = true;
     bool wroteTinType = false;
     std::string_view line;
@@ -440,8 +441,8 @@ bool VerificationRun::ConvertRecord(const Selection& selection, std::size_t reco
     return accepted;
 }
 
-void VerificationRun::NotifyConversionStart(const DataSegment& segment,
-                                            const Selection& selection, std::size_t records) {
+void VerificationRun::NotifyConversionStart(const DataSegment& segment, const Selection& selection,
+                                            std::size_t records) {
     ConversionStart start;
     start.beginDataLine = CountLines(FExtractLines.Text().substr(0, segment.dataStart));
     start.records = records;
@@ -449,7 +450,8 @@ void VerificationRun::NotifyConversionStart(const DataSegment& segment,
     start.tinTypeIndex = selection.tinTypeIndex;
     start.fields = &FFieldList;
     watchedPositions_.clear();
-    for (const char code : selection.codes) watchedPositions_.push_back(recordObserver_->Watches(code));
+    for (const char code : selection.codes)
+        watchedPositions_.push_back(recordObserver_->Watches(code));
     conversionStart_ = start;
     recordObserver_->BeginConversion(start);
 }
@@ -505,7 +507,9 @@ void VerificationRun::ConvertOnThreads(const Selection& selection, std::size_t r
         work.collectAll = true;
         for (const auto& part : parts) work.observers.push_back(part.get());
         work.watched = &watchedPositions_;
-        work.afterChunk = [this, &parts](std::size_t slot) { recordObserver_->Absorb(*parts[slot]); };
+        work.afterChunk = [this, &parts](std::size_t slot) {
+            recordObserver_->Absorb(*parts[slot]);
+        };
     }
     work.plan = &selection;
     work.context = &FValueContext;
@@ -535,8 +539,8 @@ void VerificationRun::ConvertOnThreads(const Selection& selection, std::size_t r
 }
 
 void VerificationRun::ReportValueError(const Selection& selection, std::size_t record,
-                                        std::size_t position, std::string_view phrase,
-                                        std::string_view line) {
+                                       std::size_t position, std::string_view phrase,
+                                       std::string_view line) {
     ValueError error;
     error.record = record;
     error.field = position + 1;
@@ -559,7 +563,7 @@ void VerificationRun::SaveImportFile(IVerificationFeedback& feedback) {
     }
     store_.SetTextDirectory(target.folder);
     feedback.ShowImportInstructions(std::string(kImportInstructionsCaption),
-                                     BuildImportInstructions(target, FFormName));
+                                    BuildImportInstructions(target, FFormName));
 }
 
 }  // namespace ql

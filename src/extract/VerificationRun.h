@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ExtractLines.h"
+#include "Failure.h"
 #include "FieldListModel.h"
 #include "Ports.h"
 #include "RecordObserver.h"
@@ -165,7 +166,7 @@ private:
     void SetKeyBits(const std::string& bits) { FKeyBits = bits; }
     void SetTinTypeFieldIndex(std::int32_t index) { FTinTypeFieldIndex = index; }
 
-    [[noreturn]] void Reject(std::string_view reason) const;
+    [[noreturn]] void Reject(SegmentRule rule, std::string_view reason) const;
     DataSegment FindDataSegment() const;
     Selection SelectedFields() const;
     void PrepareOutput();
