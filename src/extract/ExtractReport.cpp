@@ -39,23 +39,6 @@ bool IsPlainDecimal(std::string_view text) {
     return IsDigits(unsignedText.substr(0, point)) && IsDigits(unsignedText.substr(point + 1));
 }
 
-bool IsCodeListed(char code, std::string_view stored) {
-    if (stored.empty()) return true;
-    switch (code) {
-        case 'O':
-            return stored.size() == 1 && stored[0] >= 'A' && stored[0] <= 'F';
-        case 'o':
-            return stored.size() == 2 && stored[0] == '1' && stored[1] >= 'A' && stored[1] <= 'K';
-        case 'h':
-            return stored.size() == 2 && stored[0] == '2' && stored[1] >= 'A' && stored[1] <= 'I';
-        case 'p':
-            return stored.size() == 2 && IsDigits(stored) &&
-                   (stored[0] - '0') * 10 + (stored[1] - '0') <= 12;
-        default:
-            return true;
-    }
-}
-
 bool IsSeparator(char ch) {
     return ch == '-' || ch == ' ';
 }
@@ -63,16 +46,12 @@ bool IsSeparator(char ch) {
 // Positions (from 0) of the characters that the SSN and TIN rules drop from a value.
 bool HasOddSeparator(char code, std::string_view value) {
     if (value.size() == 11) return !IsSeparator(value[3]) || !IsSeparator(value[6]);
-    if (code == 'N' && value.size() == 10) return !IsSeparator(value[2]);
+    if (IsTinCode(code) && value.size() == 10) return !IsSeparator(value[2]);
     return false;
 }
 
 bool HoldsMinus(std::string_view value) {
     return std::find(value.begin(), value.end(), '-') != value.end();
-}
-
-bool IsKnownTinType(std::string_view type) {
-    return type == "EIN" || type == "SSN" || type == "N/A";
 }
 
 // Reads a plain amount with "." as decimal point, "-?[0-9]{1,14}(\.[0-9]{1,4})?", in
@@ -108,10 +87,6 @@ bool ReadPlainAmount(std::string_view text, std::int64_t& amount) {
 // An amount as ParseCurrency reads it, in ten-thousandths; 0 when it does not read.
 std::int64_t AmountOf(std::string_view stored, const RegionalSettings& settings) {
     return ParseCurrency(stored, settings).value_or(0);
-}
-
-bool IsTotalled(char code) {
-    return code == 'c' || code == 'C' || code == 'w';
 }
 
 // The key of a TIN in one field: its nine digits and the field's catalogue index.
@@ -193,7 +168,7 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     for (int i = 0; i < count; ++i) captions_.push_back(start.fields->FieldItemCaption(i));
     for (const std::size_t field : *start.selected) {
         const char code = start.fields->FieldItemTypeCode(static_cast<int>(field));
-        if (!IsTotalled(code)) continue;
+        if (!IsTotalledCode(code)) continue;
         totalOfField_[field] = static_cast<std::int32_t>(report_.totals.size());
         ReportTotal total;
         total.index = field;
@@ -210,7 +185,7 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     std::size_t tinFields = 0;
     for (const std::size_t field : *start.selected) {
         const char code = start.fields->FieldItemTypeCode(static_cast<int>(field));
-        tinFields += code == 'n' || code == 'N' ? 1 : 0;
+        tinFields += IsIdentificationCode(code) ? 1 : 0;
     }
     firstRecordOfTin_.Clear();
     firstRecordOfTin_.Reserve(start.records * tinFields);
@@ -248,7 +223,7 @@ ValueLocation ExtractReportBuilder::Locate(const ValueEvent& event) const {
 }
 
 bool ExtractReportBuilder::Watches(char code) const {
-    return std::string_view("cCw#dbyTOohpnN").find(code) != std::string_view::npos;
+    return IsWatchedCode(code);
 }
 
 void ExtractReportBuilder::Value(const ValueEvent& event) {
@@ -284,15 +259,14 @@ void ExtractReportBuilder::CollectNotices(const ValueEvent& event) {
     const std::string_view value = event.value;
     const std::string_view stored = event.stored;
     const bool dropped = !value.empty() && stored.empty();
-    switch (event.code) {
-        case 'd':
-        case 'b':
+    switch (NoticeRuleOf(event.code)) {
+        case NoticeRule::DateDropped:
             if (dropped) AddNotice(event, NoticeKind::DateDropped, stored);
             break;
-        case 'y':
+        case NoticeRule::YearDropped:
             if (dropped) AddNotice(event, NoticeKind::YearDropped, stored);
             break;
-        case 'c':
+        case NoticeRule::UnsignedAmount:
             // The rule changes the length unless it removes nothing, or turns a lone
             // "-" (or "$", "+", ",") into "0".
             if ((value.size() != stored.size() || stored == "0") && HoldsMinus(value)) {
@@ -300,29 +274,27 @@ void ExtractReportBuilder::CollectNotices(const ValueEvent& event) {
             }
             NoteAmount(event);
             break;
-        case 'C':
+        case NoticeRule::SignedAmount:
             NoteAmount(event);
             break;
-        case '#':
+        case NoticeRule::Float:
             if (!IsPlainDecimal(stored)) AddNotice(event, NoticeKind::AsWritten, stored);
             break;
-        case 'w':
+        case NoticeRule::WholeNumber:
             NoteWholeNumber(event);
             break;
-        case 'T':
+        case NoticeRule::TinType:
             NoteTinType(event);
             break;
-        case 'O':
-        case 'o':
-        case 'h':
-        case 'p':
-            if (!IsCodeListed(event.code, stored)) AddNotice(event, NoticeKind::CodeUnlisted, stored);
+        case NoticeRule::ListedCode:
+            if (!IsListedValue(event.code, stored)) {
+                AddNotice(event, NoticeKind::CodeUnlisted, stored);
+            }
             break;
-        case 'n':
-        case 'N':
+        case NoticeRule::Tin:
             NoteTin(event);
             break;
-        default:
+        case NoticeRule::None:
             break;
     }
 }
@@ -487,15 +459,11 @@ void ExtractReportBuilder::TakeOver(Share& share) {
 
 void ExtractReportBuilder::CountTinType(std::string_view type) {
     TinTypeCounts& counts = share_.tinTypes;
-    if (type == "EIN") {
-        ++counts.ein;
-    } else if (type == "SSN") {
-        ++counts.ssn;
-    } else if (type == "N/A") {
-        ++counts.notAvailable;
-    } else {
-        ++counts.other;
-    }
+    // In the order of kKnownTinTypes.
+    static constexpr std::size_t TinTypeCounts::* kCountOfKnown[] = {
+        &TinTypeCounts::ein, &TinTypeCounts::ssn, &TinTypeCounts::notAvailable};
+    const int known = KnownTinTypeIndex(type);
+    ++(counts.*(known < 0 ? &TinTypeCounts::other : kCountOfKnown[known]));
 }
 
 // ---- texts
@@ -512,7 +480,7 @@ std::string MaskTin(std::string_view text) {
 }
 
 std::string Shown(std::string_view text, char code, bool showTins) {
-    if (showTins || (code != 'n' && code != 'N')) return std::string(text);
+    if (showTins || !IsMaskedCode(code)) return std::string(text);
     return MaskTin(text);
 }
 
@@ -531,7 +499,7 @@ std::string DecimalText128(Sum128 value) {
 }
 
 std::string TotalText(const ReportTotal& total) {
-    if (total.code == 'w') return DecimalText128(total.sum);
+    if (TotalKindOf(total.code) == TotalKind::WholeNumber) return DecimalText128(total.sum);
     const bool negative = total.sum < 0;
     std::string digits = DecimalText128(negative ? -total.sum : total.sum);
     if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');

@@ -192,7 +192,7 @@ private:
 
 // Digits of a TIN shown as "X" but for the last four ("123-45-6789" -> "XXX-XX-6789").
 std::string MaskTin(std::string_view text);
-// Masks when the code is 'n' or 'N' and showTins is false.
+// Masks when the code's values are masked (IsMaskedCode) and showTins is false.
 std::string Shown(std::string_view text, char code, bool showTins);
 
 // "1234.50", "0.1235", "-3.00" for amounts; "15" for whole numbers.

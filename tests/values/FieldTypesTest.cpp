@@ -219,6 +219,71 @@ TEST(ConvertValueTest, DecimalCommaIsRejectedNotRemoved) {
     }
 }
 
+// What a check's report makes of each code, read from the one table of codes.
+TEST(FieldTypeFactsTest, EveryCodeHasItsReportFacts) {
+    struct Facts {
+        char code;
+        NoticeRule notice;
+        TotalKind total;
+        bool masked;
+        TinRole tinRole;
+    };
+    const Facts facts[] = {
+        {'c', NoticeRule::UnsignedAmount, TotalKind::Amount, false, TinRole::None},
+        {'C', NoticeRule::SignedAmount, TotalKind::Amount, false, TinRole::None},
+        {'w', NoticeRule::WholeNumber, TotalKind::WholeNumber, false, TinRole::None},
+        {'#', NoticeRule::Float, TotalKind::None, false, TinRole::None},
+        {'d', NoticeRule::DateDropped, TotalKind::None, false, TinRole::None},
+        {'b', NoticeRule::DateDropped, TotalKind::None, false, TinRole::None},
+        {'y', NoticeRule::YearDropped, TotalKind::None, false, TinRole::None},
+        {'T', NoticeRule::TinType, TotalKind::None, false, TinRole::TinType},
+        {'O', NoticeRule::ListedCode, TotalKind::None, false, TinRole::None},
+        {'o', NoticeRule::ListedCode, TotalKind::None, false, TinRole::None},
+        {'h', NoticeRule::ListedCode, TotalKind::None, false, TinRole::None},
+        {'p', NoticeRule::ListedCode, TotalKind::None, false, TinRole::None},
+        {'n', NoticeRule::Tin, TotalKind::None, true, TinRole::Ssn},
+        {'N', NoticeRule::Tin, TotalKind::None, true, TinRole::Tin},
+    };
+    for (const char code : std::string(kCodes) + "Z") {
+        SCOPED_TRACE(std::string(1, code));
+        Facts expected{code, NoticeRule::None, TotalKind::None, false, TinRole::None};
+        for (const Facts& f : facts) {
+            if (f.code == code) expected = f;
+        }
+        EXPECT_EQ(NoticeRuleOf(code), expected.notice);
+        EXPECT_EQ(IsWatchedCode(code), expected.notice != NoticeRule::None);
+        EXPECT_EQ(TotalKindOf(code), expected.total);
+        EXPECT_EQ(IsMaskedCode(code), expected.masked);
+        EXPECT_EQ(TinRoleOf(code), expected.tinRole);
+    }
+    EXPECT_TRUE(IsTinCode('N') && !IsTinCode('n') && IsTinTypeCode('T'));
+    EXPECT_TRUE(IsIdentificationCode('n') && IsIdentificationCode('N'));
+    EXPECT_FALSE(IsIdentificationCode('T'));
+}
+
+TEST(FieldTypeFactsTest, ListedCodesAndKnownTinTypes) {
+    struct Case {
+        char code;
+        const char* stored;
+        bool listed;
+    };
+    const Case cases[] = {
+        {'O', "A", true},   {'O', "F", true},   {'O', "G", false},  {'O', "AA", false},
+        {'o', "1A", true},  {'o', "1K", true},  {'o', "1L", false}, {'o', "2A", false},
+        {'h', "2A", true},  {'h', "2I", true},  {'h', "2J", false}, {'h', "1A", false},
+        {'p', "00", true},  {'p', "12", true},  {'p', "13", false}, {'p', "1", false},
+        {'p', "1a", false}, {'O', "", true},    {'$', "anything", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsListedValue(c.code, c.stored), c.listed) << c.code << " " << c.stored;
+    }
+    EXPECT_EQ(KnownTinTypeIndex("EIN"), 0);
+    EXPECT_EQ(KnownTinTypeIndex("SSN"), 1);
+    EXPECT_EQ(KnownTinTypeIndex("N/A"), 2);
+    EXPECT_EQ(KnownTinTypeIndex("ein"), -1);
+    EXPECT_FALSE(IsKnownTinType(""));
+}
+
 // Under any other decimal separator a "," must group thousands: one to three digits, then
 // groups of "," and three digits, never after the decimal point. Otherwise the value is
 // rejected with its code's phrase instead of losing its commas.
