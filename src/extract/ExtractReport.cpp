@@ -215,8 +215,8 @@ ValueLocation ExtractReportBuilder::Locate(const ValueEvent& event) const {
     location.record = event.record;
     location.field = event.position;
     location.line = LineOf(event.record, event.position);
-    location.index = event.field;
-    location.caption = captions_[event.field];
+    location.index = event.index;
+    location.caption = captions_[event.index];
     location.code = event.code;
     location.value = std::string(event.line);
     return location;
@@ -301,14 +301,14 @@ void ExtractReportBuilder::CollectNotices(const ValueEvent& event) {
 
 void ExtractReportBuilder::NoteWholeNumber(const ValueEvent& event) {
     if (!IsPlainInteger(event.stored)) AddNotice(event, NoticeKind::AsWritten, event.stored);
-    if (totalOfField_[event.field] >= 0) {
-        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.field])] =
+    if (totalOfField_[event.index] >= 0) {
+        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.index])] =
             ParseInteger(event.stored).value_or(0);
     }
 }
 
 void ExtractReportBuilder::NoteTinType(const ValueEvent& event) {
-    if (static_cast<std::int32_t>(event.field) == tinTypeIndex_) {
+    if (static_cast<std::int32_t>(event.index) == tinTypeIndex_) {
         tinTypeValue_.emplace();
         static_cast<ValueLocation&>(*tinTypeValue_) = Locate(event);
         tinTypeValue_->stored = std::string(event.stored);
@@ -323,9 +323,9 @@ void ExtractReportBuilder::NoteTin(const ValueEvent& event) {
         AddNotice(event, NoticeKind::TinSeparator, event.stored);
     }
     if (event.stored.size() != 9 || !IsDigits(event.stored)) return;
-    share_.tins.push_back({TinKey(event.field, event.stored),
+    share_.tins.push_back({TinKey(event.index, event.stored),
                            static_cast<std::uint32_t>(event.record),
-                           static_cast<std::uint32_t>(event.position), event.field, event.code,
+                           static_cast<std::uint32_t>(event.position), event.index, event.code,
                            event.line});
 }
 
@@ -340,8 +340,8 @@ void ExtractReportBuilder::NoteAmount(const ValueEvent& event) {
         }
         amount = AmountOf(event.stored, context_.settings);
     }
-    if (totalOfField_[event.field] >= 0) {
-        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.field])] = amount;
+    if (totalOfField_[event.index] >= 0) {
+        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.index])] = amount;
     }
 }
 

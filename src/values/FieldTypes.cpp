@@ -3,6 +3,7 @@
 #include <array>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "Conversions.h"
 #include "Normalisers.h"
@@ -329,19 +330,46 @@ std::string_view FieldTypeDefault(char code) {
     return FieldTypeOf(code).defaultValue;
 }
 
-ConversionOutcome ConvertValue(char code, std::string_view trimmedValue,
-                               const ValueContext& context, std::string& stored) {
-    const FieldType& type = FieldTypeOf(code);
+namespace {
+
+// The conversion of one row of the table, its row fixed when compiled.
+template <const FieldType& kType>
+ConversionOutcome ConvertByRow(std::string_view trimmedValue, const ValueContext& context,
+                               std::string& stored) {
     ConversionOutcome outcome;
     stored.assign(trimmedValue);
     std::string_view tinType;
-    if (!type.rule(stored, context, tinType)) {
+    if (!kType.rule(stored, context, tinType)) {
         outcome.accepted = false;
-        outcome.errorPhrase = type.errorPhrase;
+        outcome.errorPhrase = kType.errorPhrase;
         return outcome;
     }
     outcome.tinType = tinType;
     return outcome;
+}
+
+template <std::size_t... kRows>
+constexpr auto MakeRuleOfCode(std::index_sequence<kRows...>) {
+    std::array<ConversionRule, 256> rules{};
+    rules.fill(ConvertByRow<kUnknownFieldType>);
+    ((rules[static_cast<unsigned char>(kFieldTypes[kRows].code)] =
+          ConvertByRow<kFieldTypes[kRows]>),
+     ...);
+    return rules;
+}
+
+constexpr std::array<ConversionRule, 256> kRuleOfCode =
+    MakeRuleOfCode(std::make_index_sequence<kFieldTypes.size()>());
+
+}  // namespace
+
+ConversionRule ConversionRuleOf(char code) {
+    return kRuleOfCode[static_cast<unsigned char>(code)];
+}
+
+ConversionOutcome ConvertValue(char code, std::string_view trimmedValue,
+                               const ValueContext& context, std::string& stored) {
+    return ConversionRuleOf(code)(trimmedValue, context, stored);
 }
 
 }  // namespace ql

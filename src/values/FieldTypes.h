@@ -101,4 +101,9 @@ struct ConversionOutcome {
 ConversionOutcome ConvertValue(char code, std::string_view trimmedValue,
                                const ValueContext& context, std::string& stored);
 
+// The conversion of one code, looked up once: the same as ConvertValue for that code.
+using ConversionRule = ConversionOutcome (*)(std::string_view trimmedValue,
+                                             const ValueContext& context, std::string& stored);
+ConversionRule ConversionRuleOf(char code);
+
 }  // namespace ql
