@@ -5,6 +5,7 @@
 
 #include "extract/Failure.h"
 #include "extract/FieldListModel.h"
+#include "extract/RecordConverter.h"
 #include "extract/VerificationRun.h"
 #include "values/Conversions.h"
 #include "values/StringHelpers.h"
@@ -160,20 +161,19 @@ ExtractReportBuilder::ExtractReportBuilder(const ValueContext& context, std::siz
 void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     tinTypeIndex_ = start.tinTypeIndex;
     beginDataLine_ = start.beginDataLine;
-    fieldsPerRecord_ = start.selected->size();
+    fieldsPerRecord_ = start.plan->size();
     report_.records = start.records;
     const int count = start.fields->FieldItemCount();
     captions_.clear();
     totalOfField_.assign(static_cast<std::size_t>(count), -1);
     for (int i = 0; i < count; ++i) captions_.push_back(start.fields->FieldItemCaption(i));
-    for (const std::size_t field : *start.selected) {
-        const char code = start.fields->FieldItemTypeCode(static_cast<int>(field));
-        if (!IsTotalledCode(code)) continue;
-        totalOfField_[field] = static_cast<std::int32_t>(report_.totals.size());
+    for (const PlannedField& field : *start.plan) {
+        if (!field.totalled) continue;
+        totalOfField_[field.index] = static_cast<std::int32_t>(report_.totals.size());
         ReportTotal total;
-        total.index = field;
-        total.caption = captions_[field];
-        total.code = code;
+        total.index = field.index;
+        total.caption = captions_[field.index];
+        total.code = field.code;
         report_.totals.push_back(std::move(total));
     }
     if (start.tinTypeIndex >= 0) report_.tinTypes = TinTypeCounts{};
@@ -183,9 +183,8 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     share_.nonzero.assign(report_.totals.size(), 0);
     if (isPart_) return;
     std::size_t tinFields = 0;
-    for (const std::size_t field : *start.selected) {
-        const char code = start.fields->FieldItemTypeCode(static_cast<int>(field));
-        tinFields += IsIdentificationCode(code) ? 1 : 0;
+    for (const PlannedField& field : *start.plan) {
+        tinFields += IsIdentificationCode(field.code) ? 1 : 0;
     }
     firstRecordOfTin_.Clear();
     firstRecordOfTin_.Reserve(start.records * tinFields);

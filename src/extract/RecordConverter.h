@@ -35,7 +35,6 @@ PlannedField PlanField(std::size_t index, char code);
 // What converting the records of one run needs, fetched once per run.
 struct ConversionPlan {
     std::vector<PlannedField> fields;        // the selected fields, in record order
-    std::vector<std::size_t> selected;       // their catalogue indices, ascending
     std::vector<std::string_view> defaults;  // the default of every field of the form
     std::int32_t tinTypeIndex = -1;          // catalogue index of the TIN-type column, or -1
 };

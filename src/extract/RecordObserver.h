@@ -15,11 +15,12 @@
 namespace ql {
 
 class FieldListModel;
+struct PlannedField;
 
 struct ConversionStart {
     std::size_t beginDataLine = 0;  // the {BEGIN DATA} line's number, counted from 1
     std::size_t records = 0;        // recipient records in the data segment
-    const std::vector<std::size_t>* selected = nullptr;  // catalogue indices, ascending
+    const std::vector<PlannedField>* plan = nullptr;  // the selected fields, in record order
     std::int32_t tinTypeIndex = -1;  // catalogue index of the TIN-type column, or -1
     const FieldListModel* fields = nullptr;  // captions and type codes of the form
 };

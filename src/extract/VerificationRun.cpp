@@ -409,7 +409,6 @@ VerificationRun::Selection VerificationRun::SelectedFields() const {
         if (IsTinTypeCode(code)) selection.tinTypeIndex = static_cast<std::int32_t>(i);
         if (FKeyBits[i] == '1') {
             selection.fields.push_back(PlanField(i, code));
-            selection.selected.push_back(i);
         }
     }
     return selection;
@@ -488,7 +487,7 @@ void VerificationRun::BeginObserving(IRecordObserver& observer, const DataSegmen
     ConversionStart start;
     start.beginDataLine = CountLines(FExtractLines.Text().substr(0, segment.dataStart));
     start.records = records;
-    start.selected = &selection.selected;
+    start.plan = &selection.fields;
     start.tinTypeIndex = selection.tinTypeIndex;
     start.fields = &FFieldList;
     conversionStart_ = start;
