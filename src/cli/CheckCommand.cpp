@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <ostream>
 
+#include "extract/CheckExtract.h"
 #include "extract/ExtractReport.h"
 #include "extract/Failure.h"
 #include "extract/VerificationRun.h"
