@@ -289,19 +289,51 @@ TEST_F(FileSystemTest, ReplaceFileRefusesWhatIsNotARegularFile) {
     EXPECT_EQ(ByteEntries(), std::vector<std::string>{"pipe"});
 }
 
-// Replacing through a symbolic link replaces the file it names and keeps the link and
-// the file's permissions.
-TEST_F(FileSystemTest, ReplaceFileThroughALinkKeepsTheLink) {
-    Write(PathOf("target.txt"), "old");
-    ASSERT_EQ(chmod(PathOf("target.txt").c_str(), 0640), 0);
-    ASSERT_EQ(symlink("target.txt", PathOf("link.txt").c_str()), 0);
-    files.ReplaceFile(PathOf("link.txt"), "new");
-    EXPECT_EQ(Read(PathOf("target.txt")), "new");
-    struct stat info {};
-    ASSERT_EQ(lstat(PathOf("link.txt").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    ASSERT_EQ(stat(PathOf("target.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+// A symbolic link at the final name is refused, whoever made it and wherever it points:
+// its target and the link stay as they were, and nothing else is left in the folder.
+TEST_F(FileSystemTest, ReplaceFileRefusesALinkAtTheFinalName) {
+    struct Case {
+        const char* what;
+        const char* target;  // relative to the folder; "missing" does not exist
+    };
+    const Case cases[] = {{"to a file", "target.txt"}, {"dangling", "missing"}};
+    const std::string refused = "Cannot create file \"" + PathOf("link.txt") +
+                                "\". Is a symbolic link, which is neither written through "
+                                "nor replaced";
+    using Save = std::function<void(FileSystem&, const std::string&)>;
+    const std::pair<const char*, Save> saves[] = {
+        {"ReplaceFile", [](FileSystem& fs, const std::string& p) { fs.ReplaceFile(p, "new"); }},
+        {"ReplaceFileLike",
+         [this](FileSystem& fs, const std::string& p) {
+             fs.ReplaceFileLike(p, "new", PathOf("target.txt"));
+         }},
+        {"BeginFile, then a link planted before Commit",
+         [this](FileSystem& fs, const std::string& p) {
+             const fs::path planted = fs::read_symlink(FsPath(p));
+             fs::remove(FsPath(p));
+             const auto pending = fs.BeginFile(p, PathOf("target.txt"));
+             ASSERT_TRUE(pending);
+             ASSERT_TRUE(pending->Write("new"));
+             ASSERT_EQ(symlink(planted.c_str(), p.c_str()), 0);
+             pending->Commit();
+         }},
+    };
+    for (const Case& test : cases) {
+        for (const auto& [how, save] : saves) {
+            SCOPED_TRACE(std::string(test.what) + ", " + how);
+            Write(PathOf("target.txt"), "old");
+            fs::remove(FsPath(PathOf("link.txt")));
+            ASSERT_EQ(symlink(test.target, PathOf("link.txt").c_str()), 0);
+            for (const FileSystem::PendingFiles kind :
+                 {FileSystem::PendingFiles::UnnamedWherePossible, FileSystem::PendingFiles::Named}) {
+                FileSystem chosen(kind);
+                EXPECT_EQ(FailureOf([&] { save(chosen, PathOf("link.txt")); }), refused);
+                EXPECT_EQ(Read(PathOf("target.txt")), "old");
+                EXPECT_EQ(fs::read_symlink(FsPath(PathOf("link.txt"))).string(), test.target);
+                EXPECT_EQ(ByteEntries(), (std::vector<std::string>{"link.txt", "target.txt"}));
+            }
+        }
+    }
 }
 
 // A new file written from another one (an import file from its extract) gets that file's
