@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -164,18 +166,136 @@ std::string FileSystem::ReadWholeFile(const std::string& path) {
     return ReadAll(path, file, static_cast<std::size_t>(info.st_size));
 }
 
+namespace {
+
+// The states of a slot in the tables that signal handlers read.
+constexpr int kFree = 0, kFilling = 1, kReady = 2;
+
+// The mappings of files being read, for the SIGBUS handler: a fixed table it can read
+// without locks or memory management.
+struct MappingSlot {
+    std::atomic<int> state{0};  // kFree, kFilling or kReady, as for pending names
+    std::uintptr_t begin = 0;
+    std::size_t size = 0;
+    std::atomic<bool> cut{false};
+};
+MappingSlot gMappingSlots[32];
+
+// A page of a mapped file that was cut short raises SIGBUS when it is read. The whole
+// mapping then becomes zeros, the read goes on, and the file counts as changed, so that the
+// run fails with its own message instead of the process dying. A SIGBUS anywhere else
+// ends the process as before.
+extern "C" void ZeroTheCutMapping(int /*signal*/, siginfo_t* info, void* /*context*/) {
+    const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (MappingSlot& slot : gMappingSlots) {
+        if (slot.state.load() != kReady || address < slot.begin ||
+            address - slot.begin >= slot.size) {
+            continue;
+        }
+        void* const zeros = mmap(reinterpret_cast<void*>(slot.begin), slot.size, PROT_READ,
+                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (zeros != MAP_FAILED) {
+            slot.cut.store(true);
+            return;
+        }
+    }
+    signal(SIGBUS, SIG_DFL);
+}
+
+void HandleBusErrors() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction guarding {};
+        guarding.sa_sigaction = ZeroTheCutMapping;
+        guarding.sa_flags = SA_SIGINFO;
+        sigemptyset(&guarding.sa_mask);
+        sigaction(SIGBUS, &guarding, nullptr);
+    });
+}
+
+// A mapping guarded against its file being cut short while it lives; unguarded (as before)
+// should the table be full.
+class GuardedMapping {
+public:
+    GuardedMapping(const void* begin, std::size_t size) {
+        HandleBusErrors();
+        for (MappingSlot& slot : gMappingSlots) {
+            int expected = kFree;
+            if (!slot.state.compare_exchange_strong(expected, kFilling)) continue;
+            slot.begin = reinterpret_cast<std::uintptr_t>(begin);
+            slot.size = size;
+            slot.cut.store(false);
+            slot.state.store(kReady);
+            slot_ = &slot;
+            return;
+        }
+    }
+    ~GuardedMapping() {
+        if (slot_ != nullptr) slot_->state.store(kFree);
+    }
+    GuardedMapping(const GuardedMapping&) = delete;
+    GuardedMapping& operator=(const GuardedMapping&) = delete;
+    bool WasCut() const { return slot_ != nullptr && slot_->cut.load(); }
+
+private:
+    MappingSlot* slot_ = nullptr;
+};
+
+// What tells one version of a file from another.
+struct FileIdentity {
+    dev_t device;
+    ino_t number;
+    off_t size;
+    struct timespec modified;
+
+    static FileIdentity Of(const struct stat& info) {
+        return {info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+    }
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && number == other.number && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+// True when the name no longer reaches the file as it was read.
+bool NameReachesAnotherVersion(const std::string& fullName, const FileIdentity& read) {
+    struct stat now {};
+    return stat(fullName.c_str(), &now) != 0 || !(FileIdentity::Of(now) == read);
+}
+
+}  // namespace
+
 // The file's pages are mapped read-only instead of copied into fresh memory; where the
-// system cannot map it, it is read as a whole.
+// system cannot map it, it is read as a whole. Either way the content can tell whether the
+// file changed since.
 FileContent FileSystem::ReadFile(const std::string& path) {
     struct stat info {};
     const Descriptor file = OpenRegularFile(path, info);
+    const FileIdentity identity = FileIdentity::Of(info);
+    const std::string fullName = FullPath(path);
     const auto size = static_cast<std::size_t>(info.st_size);
-    if (size == 0) return FileContent(std::string());
-    void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
-    if (mapped == MAP_FAILED) return FileContent(ReadAll(path, file, size));
+    void* mapped = size == 0 ? MAP_FAILED
+                             : mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0);
+    if (mapped == MAP_FAILED) {
+        FileContent content(size == 0 ? std::string() : ReadAll(path, file, size));
+        content.SetChangeProbe(
+            [fullName, identity] { return NameReachesAnotherVersion(fullName, identity); });
+        return content;
+    }
     madvise(mapped, size, MADV_SEQUENTIAL);
-    return FileContent(std::string_view(static_cast<const char*>(mapped), size),
-                       [mapped, size] { munmap(mapped, size); });
+    auto guard = std::make_shared<GuardedMapping>(mapped, size);
+    FileContent content(std::string_view(static_cast<const char*>(mapped), size),
+                        [mapped, size, guard]() mutable {
+                            guard.reset();
+                            munmap(mapped, size);
+                        });
+    const std::weak_ptr<GuardedMapping> watched = guard;
+    content.SetChangeProbe([fullName, identity, watched] {
+        const std::shared_ptr<GuardedMapping> mapping = watched.lock();
+        return (mapping && mapping->WasCut()) || NameReachesAnotherVersion(fullName, identity);
+    });
+    return content;
 }
 
 bool IsSameFile(const std::string& first, const std::string& second) {
@@ -199,7 +319,6 @@ struct SignalSlot {
     int folder = -1;
     char name[NAME_MAX + 1] = {};
 };
-constexpr int kFree = 0, kFilling = 1, kReady = 2;
 SignalSlot gSignalSlots[32];
 
 extern "C" void RemovePendingFilesAndExit(int signal) {
@@ -347,6 +466,20 @@ int CreateUnnamed(int folder) {
     return -1;
 }
 
+// An advisory lock of a folder for the last step of a save, so that two saves into it take
+// that step one after the other; none where the folder cannot be opened for reading.
+class FolderLock {
+public:
+    explicit FolderLock(int folder)
+        : fd_(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd_.get() >= 0 && flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+
+private:
+    Descriptor fd_;  // closing it lets go of the lock
+};
+
 // New content beside the final name, put in place by a rename in the folder only once it
 // is complete and synced, so that a failure never leaves a partial or truncated file behind.
 // Until then it has no name where the system allows it (nothing is left even when the
@@ -367,9 +500,7 @@ public:
         return std::unique_ptr<PendingFile>(
             new PendingFile(path, std::move(*final), std::move(temporary), fd, model));
     }
-    ~PendingFile() override {
-        if (!temporary_.empty()) unlinkat(final_.folder.get(), temporary_.c_str(), 0);
-    }
+    ~PendingFile() override { Drop(); }
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
 
@@ -379,6 +510,10 @@ public:
     }
 
     void Commit() override {
+        CommitAfter([] {});
+    }
+
+    void CommitAfter(const std::function<void()>& check) override {
         CheckReplaceable(path_, final_);
         if (failed_) throw Failure("Stream write error");
         const int folder = final_.folder.get();
@@ -388,6 +523,13 @@ public:
         fsync(file_.get());  // best effort, as for any save; some file systems cannot
         if (temporary_.empty()) NameUnnamedFile();
         if (!file_.Close()) throw Failure("Stream write error");
+        const FolderLock lock(folder);
+        try {
+            check();
+        } catch (...) {
+            Drop();
+            throw;
+        }
         if (renameat(folder, temporary_.c_str(), folder, final_.name.c_str()) != 0) {
             CannotCreate(path_, SystemReason(errno));
         }
@@ -405,6 +547,12 @@ private:
           model_(model != nullptr ? *model : std::string()),
           hasModel_(model != nullptr) {
         if (!temporary_.empty()) pendingName_.emplace(final_.folder.get(), temporary_);
+    }
+
+    void Drop() {
+        if (!temporary_.empty()) unlinkat(final_.folder.get(), temporary_.c_str(), 0);
+        pendingName_.reset();
+        temporary_.clear();
     }
 
     // Gives the unnamed file a temporary name for the last step, the rename onto the final

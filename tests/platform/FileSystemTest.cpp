@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include "platform/WideText.h"
 #else
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -335,6 +338,74 @@ TEST_F(FileSystemTest, ReplaceFileRefusesALinkAtTheFinalName) {
         }
     }
 }
+
+#ifndef _WIN32
+// A file read (mapped) and then changed: the content tells so. Cut short, reading on gives
+// zeros where the file ended instead of SIGBUS.
+TEST_F(FileSystemTest, ContentTellsWhetherItsFileChanged) {
+    const std::string path = PathOf("extract.txt");
+    const std::string bytes(3 * 4096 + 100, 'a');
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool changed;
+    };
+    const auto later = [&path] {
+        const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 10, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    const Case cases[] = {
+        {"untouched", [] {}, false},
+        {"cut short", [&] { ASSERT_EQ(truncate(path.c_str(), 10), 0); }, true},
+        {"rewritten in place",
+         [&] {
+             Write(path, std::string(bytes.size(), 'b'));
+             later();
+         },
+         true},
+        {"replaced", [&] {
+             Write(PathOf("new.txt"), bytes);
+             ASSERT_EQ(rename(PathOf("new.txt").c_str(), path.c_str()), 0);
+         }, true},
+        {"removed", [&] { ASSERT_EQ(unlink(path.c_str()), 0); }, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Write(path, bytes);
+        const FileContent content = files.ReadFile(path);
+        ASSERT_EQ(content.View().size(), bytes.size());
+        test.change();
+        const char last = content.View().back();  // SIGBUS here, were it not guarded
+        EXPECT_EQ(content.Changed(), test.changed);
+        if (std::string(test.what) == "cut short") EXPECT_EQ(last, '\0');
+    }
+}
+
+// The check before a pending file is put in place runs while the folder is locked, and a
+// check that fails puts nothing in place.
+TEST_F(FileSystemTest, CommitChecksWhileTheFolderIsLocked) {
+    Write(PathOf("model.txt"), "model");
+    const auto pending = files.BeginFile(PathOf("out.txt"), PathOf("model.txt"));
+    ASSERT_TRUE(pending);
+    ASSERT_TRUE(pending->Write("content"));
+    bool locked = false;
+    pending->CommitAfter([&] {
+        const int folder = open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        locked = flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(folder);
+    });
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(Read(PathOf("out.txt")), "content");
+
+    const auto refused = files.BeginFile(PathOf("out.txt"), PathOf("model.txt"));
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(refused->Write("newer"));
+    EXPECT_EQ(FailureOf([&] { refused->CommitAfter([] { throw Failure("changed"); }); }),
+              "changed");
+    EXPECT_EQ(Read(PathOf("out.txt")), "content");
+    EXPECT_EQ(ByteEntries(), (std::vector<std::string>{"model.txt", "out.txt"}));
+}
+#endif
 
 // A new file written from another one (an import file from its extract) gets that file's
 // permission bits less the process's mask; a replaced file keeps its own bits.
