@@ -79,6 +79,11 @@ void WriteText(std::ostream& stream, std::string_view text) {
     stream << CrLfToLf(text) << '\n';
 }
 
+// The report never takes the extract's place, however its name is spelled.
+bool WouldReplaceTheExtract(const CheckRequest& request) {
+    return request.outputFile && IsSameFile(request.extractFile, *request.outputFile);
+}
+
 int Check(const CheckRequest& request, std::ostream& out) {
     FileSystem files;
     NoHandOff noHandOff;
@@ -104,6 +109,11 @@ int CheckCommand::Run(const std::vector<std::string>& args, std::ostream& out,
                       std::ostream& err) const {
     const std::optional<CheckRequest> request = ParseRequest(args);
     if (!request) return ReportUsageError(*this, err);
+    if (WouldReplaceTheExtract(*request)) {
+        err << "The report file \"" << FullPath(*request->outputFile)
+            << "\" is the extract itself; the report was not written.\n";
+        return kExitUsage;
+    }
     try {
         return Check(*request, out);
     } catch (const Failure& failure) {

@@ -127,11 +127,11 @@ void OutputLines::Discard() {
     keeping_ = Keeping::CountOnly;
 }
 
-void OutputLines::CommitFile() {
+void OutputLines::CommitFile(const std::function<void()>& check) {
     Flush();
     if (writeFailed_ || !file_) throw Failure("Stream write error");
     const std::unique_ptr<IPendingFile> file = std::move(file_);
-    file->Commit();
+    file->CommitAfter(check);
 }
 
 std::string ValueErrorPosition(const ValueError& error) {
@@ -319,9 +319,16 @@ void VerificationRun::Verify(const std::string& extractFile, const ValueContext&
     feedback.EnterStep(IVerificationFeedback::Step::Reading);
     LoadExtractFile();
     feedback.EnterStep(IVerificationFeedback::Step::Checking);
-    CheckFormSegment();
-    CheckKeySegment();
-    VerifyDataSegment();
+    // Whatever a changed extract made the checks conclude, the change is the failure.
+    try {
+        CheckFormSegment();
+        CheckKeySegment();
+        VerifyDataSegment();
+    } catch (...) {
+        FailIfExtractChanged();
+        throw;
+    }
+    FailIfExtractChanged();
 }
 
 void VerificationRun::Reject(SegmentRule rule, std::string_view reason) const {
@@ -333,7 +340,17 @@ void VerificationRun::Reject(SegmentRule rule, std::string_view reason) const {
 
 void VerificationRun::LoadExtractFile() {
     FExtractLines.Clear();
-    FExtractLines.Assign(files_.ReadFile(FExtractFile));
+    extractContent_ = files_.ReadFile(FExtractFile);
+    FExtractLines.Assign(extractContent_);
+}
+
+// An extract cut short or rewritten while it was read gives no result at all: a mix of two
+// versions, or zeros where it was cut, must never become an import file.
+void VerificationRun::FailIfExtractChanged() const {
+    if (!extractContent_.Changed()) return;
+    throw Failure("The extract changed while it was being read; nothing was saved.\r\n\r\n"
+                  "EXTRACT = " +
+                  FExtractFile);
 }
 
 void VerificationRun::CheckFormSegment() {
@@ -582,9 +599,10 @@ void VerificationRun::SaveImportFile(IVerificationFeedback& feedback) {
     const ImportTarget target = ImportTargetFor(FExtractFile);
     // The import file holds the extract's data: it is no more readable than the extract.
     if (FOutputLines.HowKept() == OutputLines::Keeping::InMemory) {
+        FailIfExtractChanged();
         files_.ReplaceFileLike(target.fullName, FOutputLines.Bytes(), FExtractFile);
     } else {
-        FOutputLines.CommitFile();
+        FOutputLines.CommitFile([this] { FailIfExtractChanged(); });
     }
     store_.SetTextDirectory(target.folder);
     feedback.ShowImportInstructions(std::string(kImportInstructionsCaption),

@@ -45,8 +45,9 @@ public:
     void AppendLines(std::string_view lines, std::size_t count);
     // Drops a pending file and what is buffered for it; the count stays.
     void Discard();
-    // Writes what is buffered into the pending file and puts it in place.
-    void CommitFile();
+    // Writes what is buffered into the pending file and puts it in place, with `check` run
+    // just before (IPendingFile::CommitAfter).
+    void CommitFile(const std::function<void()>& check);
 
     std::size_t Count() const { return count_; }
     Keeping HowKept() const { return keeping_; }
@@ -170,6 +171,8 @@ private:
     void SetTinTypeFieldIndex(std::int32_t index) { FTinTypeFieldIndex = index; }
 
     [[noreturn]] void Reject(SegmentRule rule, std::string_view reason) const;
+    // Fails the run when the extract changed since it was loaded.
+    void FailIfExtractChanged() const;
     DataSegment FindDataSegment() const;
     Selection SelectedFields() const;
     void PrepareOutput();
@@ -196,6 +199,7 @@ private:
     ValueContext FValueContext;
     std::string FExtractFile;
     ExtractLines FExtractLines;
+    FileContent extractContent_;  // what FExtractLines reads, to tell whether it changed
     std::string FFormName;
     std::string FKeyBits;
     std::vector<std::string> FOutputRecord;

@@ -144,6 +144,25 @@ std::string FileSystem::ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
+namespace {
+
+// The volume and file number of an existing file or folder; false when it cannot be opened.
+bool FileIdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    Handle file(CreateFileW(SystemPathOf(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.IsOpen() && GetFileInformationByHandle(file.get(), &info) != 0;
+}
+
+}  // namespace
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+    BY_HANDLE_FILE_INFORMATION one{};
+    BY_HANDLE_FILE_INFORMATION other{};
+    return FileIdentityOf(first, one) && FileIdentityOf(second, other) &&
+           one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
 bool FileSystem::IsExistingFile(const std::string& path) {
     if (path.empty()) return false;
     const DWORD attributes = GetFileAttributesW(SystemPathOf(path).c_str());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include "platform/WideText.h"
 #else
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -294,20 +297,120 @@ TEST_F(FileSystemTest, ReplaceFileRefusesWhatIsNotARegularFile) {
     EXPECT_EQ(ByteEntries(), std::vector<std::string>{"pipe"});
 }
 
-// Replacing through a symbolic link replaces the file it names and keeps the link and
-// the file's permissions.
-TEST_F(FileSystemTest, ReplaceFileThroughALinkKeepsTheLink) {
-    Write(PathOf("target.txt"), "old");
-    ASSERT_EQ(chmod(PathOf("target.txt").c_str(), 0640), 0);
-    ASSERT_EQ(symlink("target.txt", PathOf("link.txt").c_str()), 0);
-    files.ReplaceFile(PathOf("link.txt"), "new");
-    EXPECT_EQ(Read(PathOf("target.txt")), "new");
-    struct stat info {};
-    ASSERT_EQ(lstat(PathOf("link.txt").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    ASSERT_EQ(stat(PathOf("target.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+// A symbolic link at the final name is refused, whoever made it and wherever it points:
+// its target and the link stay as they were, and nothing else is left in the folder.
+TEST_F(FileSystemTest, ReplaceFileRefusesALinkAtTheFinalName) {
+    struct Case {
+        const char* what;
+        const char* target;  // relative to the folder; "missing" does not exist
+    };
+    const Case cases[] = {{"to a file", "target.txt"}, {"dangling", "missing"}};
+    const std::string refused = "Cannot create file \"" + PathOf("link.txt") +
+                                "\". Is a symbolic link, which is neither written through "
+                                "nor replaced";
+    using Save = std::function<void(FileSystem&, const std::string&)>;
+    const std::pair<const char*, Save> saves[] = {
+        {"ReplaceFile", [](FileSystem& fs, const std::string& p) { fs.ReplaceFile(p, "new"); }},
+        {"ReplaceFileLike",
+         [this](FileSystem& fs, const std::string& p) {
+             fs.ReplaceFileLike(p, "new", PathOf("target.txt"));
+         }},
+        {"BeginFile, then a link planted before Commit",
+         [this](FileSystem& fs, const std::string& p) {
+             const fs::path planted = fs::read_symlink(FsPath(p));
+             fs::remove(FsPath(p));
+             const auto pending = fs.BeginFile(p, PathOf("target.txt"));
+             ASSERT_TRUE(pending);
+             ASSERT_TRUE(pending->Write("new"));
+             ASSERT_EQ(symlink(planted.c_str(), p.c_str()), 0);
+             pending->Commit();
+         }},
+    };
+    for (const Case& test : cases) {
+        for (const auto& [how, save] : saves) {
+            SCOPED_TRACE(std::string(test.what) + ", " + how);
+            Write(PathOf("target.txt"), "old");
+            fs::remove(FsPath(PathOf("link.txt")));
+            ASSERT_EQ(symlink(test.target, PathOf("link.txt").c_str()), 0);
+            for (const FileSystem::PendingFiles kind :
+                 {FileSystem::PendingFiles::UnnamedWherePossible, FileSystem::PendingFiles::Named}) {
+                FileSystem chosen(kind);
+                EXPECT_EQ(FailureOf([&] { save(chosen, PathOf("link.txt")); }), refused);
+                EXPECT_EQ(Read(PathOf("target.txt")), "old");
+                EXPECT_EQ(fs::read_symlink(FsPath(PathOf("link.txt"))).string(), test.target);
+                EXPECT_EQ(ByteEntries(), (std::vector<std::string>{"link.txt", "target.txt"}));
+            }
+        }
+    }
 }
+
+#ifndef _WIN32
+// A file read (mapped) and then changed: the content tells so. Cut short, reading on gives
+// zeros where the file ended instead of SIGBUS.
+TEST_F(FileSystemTest, ContentTellsWhetherItsFileChanged) {
+    const std::string path = PathOf("extract.txt");
+    const std::string bytes(3 * 4096 + 100, 'a');
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool changed;
+    };
+    const auto later = [&path] {
+        const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 10, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    const Case cases[] = {
+        {"untouched", [] {}, false},
+        {"cut short", [&] { ASSERT_EQ(truncate(path.c_str(), 10), 0); }, true},
+        {"rewritten in place",
+         [&] {
+             Write(path, std::string(bytes.size(), 'b'));
+             later();
+         },
+         true},
+        {"replaced", [&] {
+             Write(PathOf("new.txt"), bytes);
+             ASSERT_EQ(rename(PathOf("new.txt").c_str(), path.c_str()), 0);
+         }, true},
+        {"removed", [&] { ASSERT_EQ(unlink(path.c_str()), 0); }, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Write(path, bytes);
+        const FileContent content = files.ReadFile(path);
+        ASSERT_EQ(content.View().size(), bytes.size());
+        test.change();
+        const char last = content.View().back();  // SIGBUS here, were it not guarded
+        EXPECT_EQ(content.Changed(), test.changed);
+        if (std::string(test.what) == "cut short") EXPECT_EQ(last, '\0');
+    }
+}
+
+// The check before a pending file is put in place runs while the folder is locked, and a
+// check that fails puts nothing in place.
+TEST_F(FileSystemTest, CommitChecksWhileTheFolderIsLocked) {
+    Write(PathOf("model.txt"), "model");
+    const auto pending = files.BeginFile(PathOf("out.txt"), PathOf("model.txt"));
+    ASSERT_TRUE(pending);
+    ASSERT_TRUE(pending->Write("content"));
+    bool locked = false;
+    pending->CommitAfter([&] {
+        const int folder = open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        locked = flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(folder);
+    });
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(Read(PathOf("out.txt")), "content");
+
+    const auto refused = files.BeginFile(PathOf("out.txt"), PathOf("model.txt"));
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(refused->Write("newer"));
+    EXPECT_EQ(FailureOf([&] { refused->CommitAfter([] { throw Failure("changed"); }); }),
+              "changed");
+    EXPECT_EQ(Read(PathOf("out.txt")), "content");
+    EXPECT_EQ(ByteEntries(), (std::vector<std::string>{"model.txt", "out.txt"}));
+}
+#endif
 
 // A new file written from another one (an import file from its extract) gets that file's
 // permission bits less the process's mask; a replaced file keeps its own bits.
