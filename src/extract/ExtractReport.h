@@ -210,8 +210,44 @@ std::string Shown(std::string_view text, char code, bool showTins);
 std::string TotalText(const ReportTotal& total);
 std::string DecimalText128(Sum128 value);
 
-// The writers. Texts other than JSON carry the extract's bytes as they are; JSON
-// carries every byte as the character of the same code (U+0000 to U+00FF).
+// One problem as every view of the report lists it: an error or a notice, in the
+// report's order (errors first). The row points into its report.
+enum class ReportSeverity { Error, Notice };
+
+struct ReportRow {
+    ReportSeverity severity = ReportSeverity::Error;
+    const ValueLocation* where = nullptr;
+    const ReportError* error = nullptr;    // for an error
+    const ReportNotice* notice = nullptr;  // for a notice
+};
+
+// What a view can show of a row.
+enum class ReportColumn {
+    Severity,      // "error", "notice"
+    Line,
+    Record,
+    Field,
+    Index,
+    Caption,
+    Code,
+    Value,         // as read; masked unless TINs are shown, shortened when long
+    Stored,        // a notice's stored text, likewise
+    Reason,        // an error's reason
+    Kind,          // a notice's kind, "duplicate-tin"
+    FirstRecord,   // a duplicate TIN's first record
+    ReasonOrKind,  // the reason, or the kind with "(record N)" of a duplicate
+};
+
+std::size_t ReportRowCount(const ExtractReport& report);
+ReportRow ReportRowAt(const ExtractReport& report, std::size_t row);
+// The bytes a view shows in a cell; "" where the column does not apply to the row.
+std::string ReportCell(const ReportRow& row, ReportColumn column, bool showTins);
+// The notice kind's name, or "" for an error: what the window's filter matches.
+std::string_view ReportKindOf(const ReportRow& row);
+
+// The writers. Text and CSV carry the extract's bytes as they are; JSON carries every
+// byte as the character of the same code (U+0000 to U+00FF); HTML decodes them as the
+// windows show them (DisplayUtf8).
 // "FORM: W-2  RECORDS: 3  ERRORS: 1  NOTICES: 2"
 std::string ReportSummary(const ExtractReport& report);
 std::string ReportJson(const ExtractReport& report, bool showTins);

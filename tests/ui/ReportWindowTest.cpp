@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -72,9 +73,11 @@ protected:
         EXPECT_NE(form.ReportWindow(), nullptr);
         return *form.ReportWindow();
     }
-    QString Cell(const TfmReport& report, int row, int column) const {
-        return report.tvProblems->item(row, column)->text();
+    static QString Cell(const TfmReport& report, int row, int column) {
+        const QAbstractItemModel& shown = *report.tvProblems->model();
+        return shown.index(row, column).data().toString();
     }
+    static int ProblemRows(const TfmReport& report) { return report.tvProblems->model()->rowCount(); }
 
     QTemporaryDir folder;
     FakeDialogs dialogs;
@@ -114,7 +117,7 @@ TEST_F(ReportWindowTest, OpensTheReportWithoutWritingAnything) {
     EXPECT_TRUE(store.folders.empty());
     EXPECT_TRUE(report.lSummary->text().contains(
         QStringLiteral("FORM: 1098-E  RECORDS: 2  ERRORS: 1  NOTICES: 2")));
-    EXPECT_EQ(report.tvProblems->rowCount(), 3);
+    EXPECT_EQ(ProblemRows(report), 3);
     EXPECT_EQ(report.tvTotals->rowCount(), 1);
     EXPECT_EQ(report.tvTotals->item(0, 2)->text().toStdString(), "1000.00");
     EXPECT_EQ(form.coForm->currentText().toStdString(), "1098-E");
@@ -130,7 +133,9 @@ TEST_F(ReportWindowTest, FiltersBySeverityAndKindAndSortsByNumber) {
         report.coFilter->setCurrentIndex(report.coFilter->findText(QString::fromLatin1(caption)));
         EXPECT_EQ(report.VisibleProblemCount(), rows) << caption;
     }
-    report.tvProblems->sortItems(1, Qt::DescendingOrder);  // by line
+    // The view holds the rows the filter lets through: all of them again for the sort.
+    report.coFilter->setCurrentIndex(0);
+    report.tvProblems->sortByColumn(1, Qt::DescendingOrder);  // by line
     EXPECT_EQ(Cell(report, 0, 1).toStdString(), "9");
     EXPECT_EQ(Cell(report, 2, 1).toStdString(), "6");
 }
@@ -138,16 +143,39 @@ TEST_F(ReportWindowTest, FiltersBySeverityAndKindAndSortsByNumber) {
 TEST_F(ReportWindowTest, ShowFullTinsRevealsTheMaskedDigits) {
     TfmReport& report = CheckExtract(Write("EXTRACT.txt", kExtract));
     const auto tinCell = [&report] {
-        for (int row = 0; row < report.tvProblems->rowCount(); ++row) {
-            if (report.tvProblems->item(row, 7)->text().startsWith(QStringLiteral("duplicate"))) {
-                return report.tvProblems->item(row, 5)->text().toStdString();
+        for (int row = 0; row < ProblemRows(report); ++row) {
+            if (Cell(report, row, 7).startsWith(QStringLiteral("duplicate"))) {
+                return Cell(report, row, 5).toStdString();
             }
         }
         return std::string();
     };
     EXPECT_EQ(tinCell(), "XX-XXX6789");
+    const QString firstRow = Cell(report, 0, 1);
     report.cbShowTins->setChecked(true);
     EXPECT_EQ(tinCell(), "12-3456789");
+    EXPECT_EQ(ProblemRows(report), 3);
+    EXPECT_EQ(Cell(report, 0, 1), firstRow);
+}
+
+// The same bytes read the same in the window and in the saved page: UTF-8 where they
+// are UTF-8, Windows-1252 where they are not.
+TEST_F(ReportWindowTest, TheWindowAndTheSavedPageDecodeValuesAlike) {
+    const std::string extract =
+        Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "FIRST RECIPIENT",
+               "123-45-6789", "caf\xC3\xA9", "SECOND RECIPIENT", "12-3456789", "\xE9t\xE9",
+               "{END DATA}"});
+    TfmReport& report = CheckExtract(Write("EXTRACT.txt", extract));
+    dialogs.SetNextSaveFile(PathOf("report.html"));
+    report.bSave->click();
+    const QString page = QString::fromUtf8(QByteArray::fromStdString(Read(PathOf("report.html"))));
+    for (const char* utf8 : {"caf\xC3\xA9", "\xC3\xA9t\xC3\xA9"}) {
+        const QString value = QString::fromUtf8(utf8);
+        bool inWindow = false;
+        for (int row = 0; row < ProblemRows(report); ++row) inWindow |= Cell(report, row, 5) == value;
+        EXPECT_TRUE(inWindow) << utf8;
+        EXPECT_TRUE(page.contains(QStringLiteral("<td>") + value + QStringLiteral("</td>"))) << utf8;
+    }
 }
 
 TEST_F(ReportWindowTest, SavesEachFormatByTheFileSuffix) {
@@ -180,7 +208,7 @@ TEST_F(ReportWindowTest, ASegmentFailureShowsItsMessageInTheSummary) {
     EXPECT_TRUE(report.lSummary->text().contains(QStringLiteral("Rule K4 failed:")));
     EXPECT_TRUE(report.lSummary->text().contains(
         QStringLiteral("1098-E (2019) checksum error in KEY segment.")));
-    EXPECT_EQ(report.tvProblems->rowCount(), 0);
+    EXPECT_EQ(ProblemRows(report), 0);
 }
 
 TEST_F(ReportWindowTest, AnUnreadableExtractReachesTheFailureDisplay) {
