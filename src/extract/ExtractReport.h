@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DisplayBytes.h"
 #include "Ports.h"
 #include "RecordObserver.h"
 #include "values/FieldTypes.h"
@@ -46,7 +47,8 @@ inline constexpr std::size_t kNoticeKindCount = 9;
 std::string_view NoticeKindName(NoticeKind kind);
 
 // Where a value stands: record and position counted from 1, the extract's line number,
-// the field's catalogue index, caption and type code, and the line as read.
+// the field's catalogue index, caption and type code, and the line as read: its first
+// kShownValueLimit bytes, and how many more it had.
 struct ValueLocation {
     std::size_t record = 0;
     std::size_t field = 0;
@@ -55,6 +57,7 @@ struct ValueLocation {
     std::string caption;
     char code = '$';
     std::string value;
+    std::size_t valueOmitted = 0;
 };
 
 struct ReportError : ValueLocation {
@@ -62,7 +65,8 @@ struct ReportError : ValueLocation {
 };
 
 struct ReportNotice : ValueLocation {
-    std::string stored;
+    std::string stored;  // as the value: its head, and how many bytes more
+    std::size_t storedOmitted = 0;
     NoticeKind kind = NoticeKind::AsWritten;
     std::size_t firstRecord = 0;  // duplicate-tin: the first record holding the same TIN
 };
@@ -200,6 +204,10 @@ ExtractReport CheckExtract(VerificationRun& run, const std::string& extractFile,
 // The rule ("F1" .. "D5") whose message `message` is for the extract `extractFile`;
 // none for any other failure.
 std::optional<std::string> SegmentRuleOf(std::string_view message, std::string_view extractFile);
+
+// Keeps the head of `text` in `head` and the number of bytes left out in `omitted`:
+// what a report holds of a value, however long the value.
+void KeepShort(std::string& head, std::size_t& omitted, std::string_view text);
 
 // Digits of a TIN shown as "X" but for the last four ("123-45-6789" -> "XXX-XX-6789").
 std::string MaskTin(std::string_view text);

@@ -17,6 +17,14 @@ Json Text(std::string_view bytes) {
     return Latin1ToUtf8(bytes);
 }
 
+// A value as JSON shows it: its bytes as characters, masked unless TINs are shown, and
+// shortened when long.
+Json ShownText(std::string_view text, std::size_t omitted, char code, bool showTins) {
+    const ShortValue shortened = Shorten(text);
+    return Latin1ToUtf8(Shown(shortened.head, code, showTins)) +
+           OmittedNote(omitted + shortened.omitted);
+}
+
 Json OptionalText(const std::optional<std::string>& bytes) {
     return bytes ? Text(*bytes) : Json(nullptr);
 }
@@ -28,7 +36,7 @@ void AddLocation(Json& object, const ValueLocation& location, bool showTins) {
     object["index"] = location.index;
     object["caption"] = Text(location.caption);
     object["code"] = Text(std::string(1, location.code));
-    object["value"] = Text(Shown(location.value, location.code, showTins));
+    object["value"] = ShownText(location.value, location.valueOmitted, location.code, showTins);
 }
 
 Json ErrorsJson(const ExtractReport& report, bool showTins) {
@@ -47,7 +55,7 @@ Json NoticesJson(const ExtractReport& report, bool showTins) {
     for (const ReportNotice& notice : report.notices) {
         Json object = Json::object();
         AddLocation(object, notice, showTins);
-        object["stored"] = Text(Shown(notice.stored, notice.code, showTins));
+        object["stored"] = ShownText(notice.stored, notice.storedOmitted, notice.code, showTins);
         object["kind"] = std::string(NoticeKindName(notice.kind));
         if (notice.kind == NoticeKind::DuplicateTin) object["firstRecord"] = notice.firstRecord;
         notices.push_back(std::move(object));
@@ -109,6 +117,10 @@ std::string Number(std::size_t n) {
 
 using Row = std::vector<std::string>;
 
+// A column of the text report is no wider than a quoted value shown whole; a longer
+// cell runs on into the next column's room.
+constexpr std::size_t kMaxTextColumnWidth = kShownValueLimit + 2;
+
 void AppendTable(std::string& out, std::string_view title, const Row& header,
                  const std::vector<Row>& rows) {
     out += '\n';
@@ -116,7 +128,9 @@ void AppendTable(std::string& out, std::string_view title, const Row& header,
     out += '\n';
     std::vector<std::size_t> widths(header.size(), 0);
     auto measure = [&widths](const Row& row) {
-        for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            widths[i] = std::max(widths[i], std::min(row[i].size(), kMaxTextColumnWidth));
+        }
     };
     measure(header);
     for (const Row& row : rows) measure(row);
@@ -124,7 +138,7 @@ void AppendTable(std::string& out, std::string_view title, const Row& header,
         std::string line;
         for (std::size_t i = 0; i < row.size(); ++i) {
             line += row[i];
-            if (i + 1 < row.size()) line.append(widths[i] - row[i].size() + 2, ' ');
+            if (i + 1 < row.size()) line.append(widths[i] - std::min(row[i].size(), widths[i]) + 2, ' ');
         }
         out += line;
         out += '\n';
@@ -184,9 +198,10 @@ void AppendHtmlTable(std::string& out, std::string_view title, const Row& header
 
 // ---- rows
 
-// A value as a view shows it, masked unless TINs are shown.
-std::string ShownValue(std::string_view text, char code, bool showTins) {
-    return Shown(text, code, showTins);
+// A value as a view shows it: masked unless TINs are shown, shortened when long.
+std::string ShownValue(std::string_view text, std::size_t omitted, char code, bool showTins) {
+    const ShortValue shortened = Shorten(text);
+    return Shown(shortened.head, code, showTins) + OmittedNote(omitted + shortened.omitted);
 }
 
 std::string KindText(const ReportNotice& notice) {
@@ -197,7 +212,7 @@ std::string KindText(const ReportNotice& notice) {
 
 std::string NoticeCell(const ReportNotice& notice, ReportColumn column, bool showTins) {
     switch (column) {
-        case ReportColumn::Stored: return ShownValue(notice.stored, notice.code, showTins);
+        case ReportColumn::Stored: return ShownValue(notice.stored, notice.storedOmitted, notice.code, showTins);
         case ReportColumn::Kind: return std::string(NoticeKindName(notice.kind));
         case ReportColumn::FirstRecord:
             return notice.kind == NoticeKind::DuplicateTin ? Number(notice.firstRecord) : "";
@@ -302,7 +317,7 @@ std::string ReportCell(const ReportRow& row, ReportColumn column, bool showTins)
         case ReportColumn::Index: return Number(where.index);
         case ReportColumn::Caption: return where.caption;
         case ReportColumn::Code: return std::string(1, where.code);
-        case ReportColumn::Value: return ShownValue(where.value, where.code, showTins);
+        case ReportColumn::Value: return ShownValue(where.value, where.valueOmitted, where.code, showTins);
         default:
             return row.notice != nullptr ? NoticeCell(*row.notice, column, showTins)
                                          : ErrorCell(*row.error, column);

@@ -7,6 +7,7 @@
 
 #include "catalogue/uSchema.h"
 #include "extract/CommaText.h"
+#include "extract/DisplayBytes.h"
 #include "extract/Failure.h"
 #include "extract/ImportFile.h"
 #include "extract/ParallelConversion.h"
@@ -143,7 +144,7 @@ std::string ValueErrorDescription(const ValueError& error) {
     std::string text = "Destination field \"" + error.caption + "\" maps ";
     text += error.phrase;
     text += '"';
-    text += error.line;
+    text += ShortText(error.line);  // a huge value is quoted by its head
     text += '"';
     return text;
 }
