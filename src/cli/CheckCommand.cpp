@@ -67,7 +67,7 @@ std::optional<CheckRequest> ParseRequest(const std::vector<std::string>& args) {
 }
 
 void WriteText(std::ostream& stream, std::string_view text) {
-    stream << CrLfToLf(text) << '\n';
+    stream << ForStream(stream, CrLfToLf(text)) << '\n';
 }
 
 int Check(const CheckRequest& request, std::ostream& out) {
@@ -80,7 +80,7 @@ int Check(const CheckRequest& request, std::ostream& out) {
     if (request.outputFile) {
         files.ReplaceFileLike(*request.outputFile, text, request.extractFile);
     } else {
-        out << text;
+        out << ForStream(out, text);
     }
     return report.rule || report.errorCount > 0 ? kExitRejected : kExitSuccess;
 }

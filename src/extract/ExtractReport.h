@@ -259,6 +259,8 @@ std::string_view ReportKindOf(const ReportRow& row);
 // "FORM: W-2  RECORDS: 3  ERRORS: 1  NOTICES: 2"
 std::string ReportSummary(const ExtractReport& report);
 std::string ReportJson(const ExtractReport& report, bool showTins);
+// A cell that a spreadsheet would take for a formula (it begins with "=", "+", "-", "@",
+// tab or CR) is written after an apostrophe.
 std::string ReportCsv(const ExtractReport& report, bool showTins);
 std::string ReportText(const ExtractReport& report, bool showTins);
 // A page of its own, UTF-8, the tables of the text report.

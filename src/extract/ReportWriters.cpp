@@ -88,12 +88,20 @@ Json TinTypesJson(const TinTypeCounts& counts) {
 
 // ---- CSV (RFC 4180: CR LF line ends, fields quoted when they need it)
 
+// A spreadsheet takes a cell that begins with one of these for a formula.
+bool LooksLikeFormula(std::string_view field) {
+    return !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+}
+
 void AppendCsvField(std::string& out, std::string_view field) {
+    const std::string_view guard = LooksLikeFormula(field) ? "'" : "";
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += guard;
         out += field;
         return;
     }
     out += '"';
+    out += guard;
     for (const char ch : field) {
         if (ch == '"') out += '"';
         out += ch;

@@ -151,6 +151,7 @@ void TForm1::CreateControls() {
     CreateFieldListActions();
 
     TypeStatus = new QLabel(this);
+    TypeStatus->setTextFormat(Qt::PlainText);
     TypeStatus->setGeometry(118, 394, 552, 20);
     TypeStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     TypeStatus->setIndent(3);

@@ -109,7 +109,9 @@ void TfmReport::CreateControls() {
     setModal(true);
     resize(kClientSize);
 
+    // Labels that show the extract's name or text show it as written, never as markup.
     lSummary = new QLabel(this);
+    lSummary->setTextFormat(Qt::PlainText);
     lSummary->setWordWrap(true);
     lSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     coFilter = new QComboBox(this);
@@ -130,6 +132,7 @@ void TfmReport::CreateControls() {
     tvTotals = MakeTable(this, kTotalHeaders, 4);
     tvTotals->setMaximumHeight(160);
     lTinTypes = new QLabel(this);
+    lTinTypes->setTextFormat(Qt::PlainText);
     bSave = new QPushButton(QStringLiteral("&Save Report"), this);
     bPrint = new QPushButton(QStringLiteral("&Print"), this);
     bClose = new QPushButton(QStringLiteral("&Close"), this);

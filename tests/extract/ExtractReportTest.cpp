@@ -298,6 +298,25 @@ TEST_F(ExtractReportTest, CsvQuotesAsRfc4180AndTextAlignsItsTables) {
               std::string::npos);
 }
 
+// Cells a spreadsheet would run as formulas are written after an apostrophe (each value
+// here is rejected or noticed, so that the report lists it).
+TEST_F(ExtractReportTest, CsvCellsThatLookLikeFormulasAreNotFormulas) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"=1+2", ",'=1+2,"},
+        {"-2x", ",'-2x,"},
+        {"+5x", ",'+5x,"},
+        {"@SUM(A1)", ",'@SUM(A1),"},
+        {"=HYPERLINK(\"http://x\",\"y\")", ",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","},
+        {"1=2", ",1=2,"},
+    };
+    for (const auto& [value, cell] : cases) {
+        const ExtractReport report = Check(Extract("1099-K", k1099KKey, {"", "", value}));
+        EXPECT_NE(ReportCsv(report, false).find(cell), std::string::npos) << value;
+    }
+    const std::string csv = ReportCsv(Check(Extract("1099-K", k1099KKey, {"", "", "\tx"})), false);
+    EXPECT_NE(csv.find(",'\tx,"), std::string::npos);
+}
+
 // A value of megabytes is kept and shown by its first 200 bytes in every format.
 TEST_F(ExtractReportTest, AHugeValueIsShownByItsHeadInEveryFormat) {
     const std::size_t size = 4u << 20;

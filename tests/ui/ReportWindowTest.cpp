@@ -203,6 +203,23 @@ TEST_F(ReportWindowTest, SavesEachFormatByTheFileSuffix) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// A folder named like markup shows as written: the labels never take text for rich text.
+TEST_F(ReportWindowTest, LabelsShowPathsAndExtractTextAsPlainText) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("<b>")));
+    TfmReport& report = CheckExtract(Write("<b>/EXTRACT.txt", kExtract));
+    for (const QLabel* label : {report.lSummary, report.lTinTypes, form.TypeStatus}) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+    EXPECT_TRUE(report.lSummary->text().contains(QStringLiteral("/<b>/EXTRACT.txt")));
+    // Rendered as markup, "<b>" would vanish and the rest turn bold; as plain text the
+    // label needs the room of its four characters.
+    QLabel plain(QStringLiteral("<b>x</b>"));
+    plain.setTextFormat(report.lSummary->textFormat());
+    QLabel rich(QStringLiteral("<b>x</b>"));
+    rich.setTextFormat(Qt::RichText);
+    EXPECT_GT(plain.sizeHint().width(), rich.sizeHint().width());
+}
+
 TEST_F(ReportWindowTest, ASegmentFailureShowsItsMessageInTheSummary) {
     TfmReport& report = CheckExtract(Write("EXTRACT.txt", Lines({"FORM 1098-E", "KEY 0011"})));
     EXPECT_TRUE(report.lSummary->text().contains(QStringLiteral("Rule K4 failed:")));
