@@ -78,7 +78,8 @@ int Check(const CheckRequest& request, std::ostream& out) {
     const ExtractReport report = CheckExtract(run, request.extractFile, SystemValueContext(), quiet);
     const std::string text = request.write(report, request.showTins);
     if (request.outputFile) {
-        files.ReplaceFileLike(*request.outputFile, text, request.extractFile);
+        // The report quotes the extract's values: as private as the extract, new or replaced.
+        files.ReplaceFileWithRightsOf(*request.outputFile, text, request.extractFile);
     } else {
         out << ForStream(out, text);
     }

@@ -20,6 +20,8 @@ public:
                          const std::string& model) override;
     std::unique_ptr<IPendingFile> BeginFile(const std::string& path,
                                             const std::string& model) override;
+    void ReplaceFileWithRightsOf(const std::string& path, std::string_view bytes,
+                                 const std::string& model) override;
 #endif
 };
 

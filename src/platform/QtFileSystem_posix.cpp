@@ -97,10 +97,16 @@ mode_t ProcessMask() {
     return mask;
 }
 
-// Permissions for the new content: those of the file it replaces; for a new file those of
-// the model file, else the usual ones, less the process's mask.
-mode_t NewFileMode(const struct stat* replaced, const std::string* model) {
-    if (replaced != nullptr) return replaced->st_mode & 07777;
+// Whose permissions new content takes when it replaces a file.
+enum class ReplacedRights { Kept, Model };
+
+// Permissions for the new content: those of the file it replaces (unless the model's
+// win); for a new file those of the model file, else the usual ones, less the process's
+// mask.
+mode_t NewFileMode(const struct stat* replaced, const std::string* model,
+                   ReplacedRights rights = ReplacedRights::Kept) {
+    const bool modelWins = rights == ReplacedRights::Model && model != nullptr;
+    if (replaced != nullptr && !modelWins) return replaced->st_mode & 07777;
     struct stat modelInfo {};
     const bool modelled = model != nullptr && stat(model->c_str(), &modelInfo) == 0;
     const mode_t wanted = modelled ? (modelInfo.st_mode & 0777) : 0666;
@@ -217,13 +223,16 @@ void CheckReplaceable(const std::string& path, const std::string& target) {
 class PendingFile : public IPendingFile {
 public:
     // Nothing, with errno set, when the temporary file cannot be created.
-    static std::unique_ptr<PendingFile> Create(const std::string& path, const std::string* model) {
+    static std::unique_ptr<PendingFile> Create(const std::string& path, const std::string* model,
+                                               ReplacedRights rights = ReplacedRights::Kept) {
         std::string target = LinkTarget(path);
         std::string temporary = TemporaryNameFor(target);
         const int fd = mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0) return nullptr;
-        return std::unique_ptr<PendingFile>(
+        std::unique_ptr<PendingFile> file(
             new PendingFile(path, std::move(target), std::move(temporary), fd, model));
+        file->rights_ = rights;
+        return file;
     }
     ~PendingFile() override {
         if (!committed_) unlink(temporary_.c_str());
@@ -241,7 +250,8 @@ public:
         if (failed_) throw Failure("Stream write error");
         struct stat existing {};
         const bool exists = stat(target_.c_str(), &existing) == 0;
-        fchmod(file_.get(), NewFileMode(exists ? &existing : nullptr, hasModel_ ? &model_ : nullptr));
+        fchmod(file_.get(),
+               NewFileMode(exists ? &existing : nullptr, hasModel_ ? &model_ : nullptr, rights_));
         fsync(file_.get());  // best effort, as for any save; some file systems cannot
         if (!file_.Close() || rename(temporary_.c_str(), target_.c_str()) != 0) {
             throw Failure("Stream write error");
@@ -265,14 +275,15 @@ private:
     Descriptor file_;
     std::string model_;
     bool hasModel_;
+    ReplacedRights rights_ = ReplacedRights::Kept;
     bool committed_ = false;
     bool failed_ = false;
 };
 
 void ReplaceRegularFile(const std::string& path, std::string_view bytes,
-                        const std::string* model) {
+                        const std::string* model, ReplacedRights rights = ReplacedRights::Kept) {
     CheckReplaceable(path, LinkTarget(path));
-    const std::unique_ptr<PendingFile> file = PendingFile::Create(path, model);
+    const std::unique_ptr<PendingFile> file = PendingFile::Create(path, model, rights);
     if (!file) CannotCreate(path, SystemReason(errno));
     if (!file->Write(bytes)) throw Failure("Stream write error");
     file->Commit();
@@ -287,6 +298,11 @@ void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) 
 void QtFileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes,
                                    const std::string& model) {
     ReplaceRegularFile(path, bytes, &model);
+}
+
+void QtFileSystem::ReplaceFileWithRightsOf(const std::string& path, std::string_view bytes,
+                                          const std::string& model) {
+    ReplaceRegularFile(path, bytes, &model, ReplacedRights::Model);
 }
 
 std::unique_ptr<IPendingFile> QtFileSystem::BeginFile(const std::string& path,

@@ -245,8 +245,8 @@ void TfmReport::bSaveClick() {
     request.proposedName = ExtractFileName() + " REPORT.html";
     const std::optional<std::string> file = FDialogs.SaveFile(this, request);
     if (!file) return;
-    // The report quotes the extract's names and numbers: no more readable than it.
-    FFiles.ReplaceFileLike(*file, WriterFor(*file)(FReport, ShowsTins()), FReport.extract);
+    // The report quotes the extract's names and numbers: as readable as it, new or replaced.
+    FFiles.ReplaceFileWithRightsOf(*file, WriterFor(*file)(FReport, ShowsTins()), FReport.extract);
 }
 
 void TfmReport::bPrintClick() {

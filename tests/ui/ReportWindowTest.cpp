@@ -220,6 +220,26 @@ TEST_F(ReportWindowTest, LabelsShowPathsAndExtractTextAsPlainText) {
     EXPECT_GT(plain.sizeHint().width(), rich.sizeHint().width());
 }
 
+#ifndef _WIN32
+// A saved report, new or replacing a wider file, is as private as the extract.
+TEST_F(ReportWindowTest, ASavedReportTakesTheExtractsPermissions) {
+    const std::string extract = Write("EXTRACT.txt", kExtract);
+    ASSERT_TRUE(QFile::setPermissions(QFile::decodeName(extract.c_str()),
+                                      QFile::ReadOwner | QFile::WriteOwner));
+    TfmReport& report = CheckExtract(extract);
+    const std::string saved = Write("report.html", "an earlier report");
+    ASSERT_TRUE(QFile::setPermissions(QFile::decodeName(saved.c_str()),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::ReadOther));
+    dialogs.SetNextSaveFile(saved);
+    report.bSave->click();
+    EXPECT_EQ(QFileInfo(QFile::decodeName(saved.c_str())).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_EQ(Read(saved).rfind("<!DOCTYPE html>", 0), 0u);
+}
+#endif
+
 TEST_F(ReportWindowTest, ASegmentFailureShowsItsMessageInTheSummary) {
     TfmReport& report = CheckExtract(Write("EXTRACT.txt", Lines({"FORM 1098-E", "KEY 0011"})));
     EXPECT_TRUE(report.lSummary->text().contains(QStringLiteral("Rule K4 failed:")));
