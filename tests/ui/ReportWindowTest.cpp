@@ -22,7 +22,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "FakeDialogs.h"
 #include "platform/QtFileSystem.h"
