@@ -76,7 +76,7 @@ public:
 };
 
 void WriteText(std::ostream& stream, std::string_view text) {
-    stream << CrLfToLf(text) << '\n';
+    stream << ForStream(stream, CrLfToLf(text)) << '\n';
 }
 
 // The report never takes the extract's place, however its name is spelled.
@@ -92,9 +92,10 @@ int Check(const CheckRequest& request, std::ostream& out) {
     const ExtractReport report = CheckExtract(run, request.extractFile, SystemValueContext(), quiet);
     const std::string text = request.write(report, request.showTins);
     if (request.outputFile) {
-        files.ReplaceFileLike(*request.outputFile, text, request.extractFile);
+        // The report quotes the extract's values: as private as the extract, new or replaced.
+        files.ReplaceFileWithRightsOf(*request.outputFile, text, request.extractFile);
     } else {
-        out << text;
+        out << ForStream(out, text);
     }
     return report.rule || report.errorCount > 0 ? kExitRejected : kExitSuccess;
 }

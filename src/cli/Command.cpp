@@ -1,8 +1,38 @@
 #include "cli/Command.h"
 
-#include <ostream>
+#include <cstdio>
+#include <iostream>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "extract/DisplayBytes.h"
 
 namespace ql::cli {
+namespace {
+
+bool IsTerminalFile(std::FILE* file) {
+#ifdef _WIN32
+    return _isatty(_fileno(file)) != 0;
+#else
+    return isatty(fileno(file)) != 0;
+#endif
+}
+
+}  // namespace
+
+bool IsTerminal(const std::ostream& stream) {
+    if (&stream == &std::cout) return IsTerminalFile(stdout);
+    if (&stream == &std::cerr) return IsTerminalFile(stderr);
+    return false;
+}
+
+std::string ForStream(const std::ostream& stream, std::string_view text) {
+    return IsTerminal(stream) ? TerminalText(text) : std::string(text);
+}
 
 std::string Synopsis(const Command& command) {
     std::string synopsis(command.Name());

@@ -42,6 +42,13 @@ public:
 // other arguments as typed.
 std::string Synopsis(const Command& command);
 
+// True when `stream` is the standard output or error and that is a terminal.
+bool IsTerminal(const std::ostream& stream);
+// `text` as it may be written to `stream`: on a terminal its control bytes are shown as
+// "\xNN" (TerminalText), so that an extract's bytes cannot drive the terminal; a
+// file or a pipe gets the bytes as they are.
+std::string ForStream(const std::ostream& stream, std::string_view text);
+
 // "Usage: ql2019dm-cli <synopsis>", wrapped after the program's name.
 std::string UsageLine(const Command& command);
 

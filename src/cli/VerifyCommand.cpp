@@ -40,7 +40,7 @@ std::optional<VerifyRequest> ParseRequest(const std::vector<std::string>& args) 
 
 // Texts for the terminal: LF line ends, the last line ended too.
 void WriteText(std::ostream& stream, std::string_view text) {
-    stream << CrLfToLf(text) << '\n';
+    stream << ForStream(stream, CrLfToLf(text)) << '\n';
 }
 
 // The import instructions go to stdout once the import file and its folder are saved.
@@ -82,7 +82,8 @@ int VerifyCommand::Run(const std::vector<std::string>& args, std::ostream& out,
     VerificationRun run(files, store);
     if (request->allErrors) {
         run.SetValueErrorSink([&err](const ValueError& error) {
-            err << ValueErrorPosition(error) << ": " << ValueErrorDescription(error) << '\n';
+            err << ValueErrorPosition(error) << ": "
+                << ForStream(err, ValueErrorDescription(error)) << '\n';
         });
     }
     try {

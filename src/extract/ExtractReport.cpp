@@ -217,7 +217,7 @@ ValueLocation ExtractReportBuilder::Locate(const ValueEvent& event) const {
     location.index = event.index;
     location.caption = captions_[event.index];
     location.code = event.code;
-    location.value = std::string(event.line);
+    KeepShort(location.value, location.valueOmitted, event.line);
     return location;
 }
 
@@ -246,7 +246,7 @@ void ExtractReportBuilder::AddNotice(const ValueEvent& event, NoticeKind kind,
                                      std::string_view stored, std::size_t firstRecord) {
     ReportNotice notice;
     static_cast<ValueLocation&>(notice) = Locate(event);
-    notice.stored = std::string(stored);
+    KeepShort(notice.stored, notice.storedOmitted, stored);
     notice.kind = kind;
     notice.firstRecord = firstRecord;
     recordNotices_.push_back(std::move(notice));
@@ -397,7 +397,7 @@ ReportNotice ExtractReportBuilder::DuplicateNotice(const TinSeen& tin, std::size
     notice.index = tin.field;
     notice.caption = captions_[tin.field];
     notice.code = tin.code;
-    notice.value = std::string(tin.line);
+    KeepShort(notice.value, notice.valueOmitted, tin.line);
     notice.stored = ZeroPad(9, DecimalText(static_cast<std::int64_t>(tin.key & 0xFFFFFFFFu)));
     notice.kind = NoticeKind::DuplicateTin;
     notice.firstRecord = firstRecord;
@@ -476,6 +476,12 @@ std::string MaskTin(std::string_view text) {
         if (IsDigit(ch) && seen++ + 4 < digits) ch = 'X';
     }
     return masked;
+}
+
+void KeepShort(std::string& head, std::size_t& omitted, std::string_view text) {
+    const ShortValue shortened = Shorten(text);
+    head.assign(shortened.head);
+    omitted = shortened.omitted;
 }
 
 std::string Shown(std::string_view text, char code, bool showTins) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "DisplayBytes.h"
 #include "Ports.h"
 #include "RecordObserver.h"
 #include "values/FieldTypes.h"
@@ -46,7 +47,8 @@ inline constexpr std::size_t kNoticeKindCount = 9;
 std::string_view NoticeKindName(NoticeKind kind);
 
 // Where a value stands: record and position counted from 1, the extract's line number,
-// the field's catalogue index, caption and type code, and the line as read.
+// the field's catalogue index, caption and type code, and the line as read: its first
+// kShownValueLimit bytes, and how many more it had.
 struct ValueLocation {
     std::size_t record = 0;
     std::size_t field = 0;
@@ -55,6 +57,7 @@ struct ValueLocation {
     std::string caption;
     char code = '$';
     std::string value;
+    std::size_t valueOmitted = 0;
 };
 
 struct ReportError : ValueLocation {
@@ -62,7 +65,8 @@ struct ReportError : ValueLocation {
 };
 
 struct ReportNotice : ValueLocation {
-    std::string stored;
+    std::string stored;  // as the value: its head, and how many bytes more
+    std::size_t storedOmitted = 0;
     NoticeKind kind = NoticeKind::AsWritten;
     std::size_t firstRecord = 0;  // duplicate-tin: the first record holding the same TIN
 };
@@ -190,6 +194,10 @@ private:
     std::optional<ReportNotice> tinTypeValue_;  // the record's TIN-type value, as stored
 };
 
+// Keeps the head of `text` in `head` and the number of bytes left out in `omitted`:
+// what a report holds of a value, however long the value.
+void KeepShort(std::string& head, std::size_t& omitted, std::string_view text);
+
 // Digits of a TIN shown as "X" but for the last four ("123-45-6789" -> "XXX-XX-6789").
 std::string MaskTin(std::string_view text);
 // Masks when the code's values are masked (IsMaskedCode) and showTins is false.
@@ -199,11 +207,49 @@ std::string Shown(std::string_view text, char code, bool showTins);
 std::string TotalText(const ReportTotal& total);
 std::string DecimalText128(Sum128 value);
 
-// The writers. Texts other than JSON carry the extract's bytes as they are; JSON
-// carries every byte as the character of the same code (U+0000 to U+00FF).
+// One problem as every view of the report lists it: an error or a notice, in the
+// report's order (errors first). The row points into its report.
+enum class ReportSeverity { Error, Notice };
+
+struct ReportRow {
+    ReportSeverity severity = ReportSeverity::Error;
+    const ValueLocation* where = nullptr;
+    const ReportError* error = nullptr;    // for an error
+    const ReportNotice* notice = nullptr;  // for a notice
+};
+
+// What a view can show of a row.
+enum class ReportColumn {
+    Severity,      // "error", "notice"
+    Line,
+    Record,
+    Field,
+    Index,
+    Caption,
+    Code,
+    Value,         // as read; masked unless TINs are shown, shortened when long
+    Stored,        // a notice's stored text, likewise
+    Reason,        // an error's reason
+    Kind,          // a notice's kind, "duplicate-tin"
+    FirstRecord,   // a duplicate TIN's first record
+    ReasonOrKind,  // the reason, or the kind with "(record N)" of a duplicate
+};
+
+std::size_t ReportRowCount(const ExtractReport& report);
+ReportRow ReportRowAt(const ExtractReport& report, std::size_t row);
+// The bytes a view shows in a cell; "" where the column does not apply to the row.
+std::string ReportCell(const ReportRow& row, ReportColumn column, bool showTins);
+// The notice kind's name, or "" for an error: what the window's filter matches.
+std::string_view ReportKindOf(const ReportRow& row);
+
+// The writers. Text and CSV carry the extract's bytes as they are; JSON carries every
+// byte as the character of the same code (U+0000 to U+00FF); HTML decodes them as the
+// windows show them (DisplayUtf8).
 // "FORM: W-2  RECORDS: 3  ERRORS: 1  NOTICES: 2"
 std::string ReportSummary(const ExtractReport& report);
 std::string ReportJson(const ExtractReport& report, bool showTins);
+// A cell that a spreadsheet would take for a formula (it begins with "=", "+", "-", "@",
+// tab or CR) is written after an apostrophe.
 std::string ReportCsv(const ExtractReport& report, bool showTins);
 std::string ReportText(const ExtractReport& report, bool showTins);
 // A page of its own, UTF-8, the tables of the text report.

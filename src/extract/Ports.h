@@ -58,6 +58,13 @@ public:
                                  const std::string& /*model*/) {
         ReplaceFile(path, bytes);
     }
+    // As ReplaceFile; the file, new or replaced, gets the access rights of the file
+    // `model` (never more than the process allows new files): what is written about a
+    // private file (a report that quotes its values) is as private as it.
+    virtual void ReplaceFileWithRightsOf(const std::string& path, std::string_view bytes,
+                                         const std::string& /*model*/) {
+        ReplaceFile(path, bytes);
+    }
     // A pending file that will replace `path` (access rights as for ReplaceFileLike with
     // `model`); nothing where none can be made, and the caller then keeps the content
     // itself and saves it with ReplaceFileLike, which reports why.

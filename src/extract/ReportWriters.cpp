@@ -1,8 +1,9 @@
-// The extract report as JSON, CSV and plain text.
+// The extract report as JSON, CSV, plain text and HTML.
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "extract/DisplayBytes.h"
 #include "extract/ExtractReport.h"
 #include "values/StringHelpers.h"
 
@@ -16,6 +17,14 @@ Json Text(std::string_view bytes) {
     return Latin1ToUtf8(bytes);
 }
 
+// A value as JSON shows it: its bytes as characters, masked unless TINs are shown, and
+// shortened when long.
+Json ShownText(std::string_view text, std::size_t omitted, char code, bool showTins) {
+    const ShortValue shortened = Shorten(text);
+    return Latin1ToUtf8(Shown(shortened.head, code, showTins)) +
+           OmittedNote(omitted + shortened.omitted);
+}
+
 Json OptionalText(const std::optional<std::string>& bytes) {
     return bytes ? Text(*bytes) : Json(nullptr);
 }
@@ -27,7 +36,7 @@ void AddLocation(Json& object, const ValueLocation& location, bool showTins) {
     object["index"] = location.index;
     object["caption"] = Text(location.caption);
     object["code"] = Text(std::string(1, location.code));
-    object["value"] = Text(Shown(location.value, location.code, showTins));
+    object["value"] = ShownText(location.value, location.valueOmitted, location.code, showTins);
 }
 
 Json ErrorsJson(const ExtractReport& report, bool showTins) {
@@ -46,7 +55,7 @@ Json NoticesJson(const ExtractReport& report, bool showTins) {
     for (const ReportNotice& notice : report.notices) {
         Json object = Json::object();
         AddLocation(object, notice, showTins);
-        object["stored"] = Text(Shown(notice.stored, notice.code, showTins));
+        object["stored"] = ShownText(notice.stored, notice.storedOmitted, notice.code, showTins);
         object["kind"] = std::string(NoticeKindName(notice.kind));
         if (notice.kind == NoticeKind::DuplicateTin) object["firstRecord"] = notice.firstRecord;
         notices.push_back(std::move(object));
@@ -79,12 +88,20 @@ Json TinTypesJson(const TinTypeCounts& counts) {
 
 // ---- CSV (RFC 4180: CR LF line ends, fields quoted when they need it)
 
+// A spreadsheet takes a cell that begins with one of these for a formula.
+bool LooksLikeFormula(std::string_view field) {
+    return !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+}
+
 void AppendCsvField(std::string& out, std::string_view field) {
+    const std::string_view guard = LooksLikeFormula(field) ? "'" : "";
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += guard;
         out += field;
         return;
     }
     out += '"';
+    out += guard;
     for (const char ch : field) {
         if (ch == '"') out += '"';
         out += ch;
@@ -104,17 +121,13 @@ std::string Number(std::size_t n) {
     return DecimalText(static_cast<std::int64_t>(n));
 }
 
-std::vector<std::string> LocationFields(std::string_view severity, const ValueLocation& location,
-                                        bool showTins) {
-    return {std::string(severity),        Number(location.line),
-            Number(location.record),      Number(location.field),
-            Number(location.index),       location.caption,
-            std::string(1, location.code), Shown(location.value, location.code, showTins)};
-}
-
 // ---- plain text: aligned columns
 
 using Row = std::vector<std::string>;
+
+// A column of the text report is no wider than a quoted value shown whole; a longer
+// cell runs on into the next column's room.
+constexpr std::size_t kMaxTextColumnWidth = kShownValueLimit + 2;
 
 void AppendTable(std::string& out, std::string_view title, const Row& header,
                  const std::vector<Row>& rows) {
@@ -123,7 +136,9 @@ void AppendTable(std::string& out, std::string_view title, const Row& header,
     out += '\n';
     std::vector<std::size_t> widths(header.size(), 0);
     auto measure = [&widths](const Row& row) {
-        for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            widths[i] = std::max(widths[i], std::min(row[i].size(), kMaxTextColumnWidth));
+        }
     };
     measure(header);
     for (const Row& row : rows) measure(row);
@@ -131,17 +146,13 @@ void AppendTable(std::string& out, std::string_view title, const Row& header,
         std::string line;
         for (std::size_t i = 0; i < row.size(); ++i) {
             line += row[i];
-            if (i + 1 < row.size()) line.append(widths[i] - row[i].size() + 2, ' ');
+            if (i + 1 < row.size()) line.append(widths[i] - std::min(row[i].size(), widths[i]) + 2, ' ');
         }
         out += line;
         out += '\n';
     };
     append(header);
     for (const Row& row : rows) append(row);
-}
-
-std::string QuotedShown(std::string_view text, char code, bool showTins) {
-    return "\"" + Shown(text, code, showTins) + "\"";
 }
 
 std::string SummaryLine(const ExtractReport& report) {
@@ -167,7 +178,7 @@ std::string MoreNote(std::size_t shown, std::size_t count) {
 
 std::string Html(std::string_view bytes) {
     std::string out;
-    for (const char ch : Latin1ToUtf8(bytes)) {
+    for (const char ch : DisplayUtf8(bytes)) {
         switch (ch) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -192,7 +203,134 @@ void AppendHtmlTable(std::string& out, std::string_view title, const Row& header
     out += "</table>\n";
 }
 
+
+// ---- rows
+
+// A value as a view shows it: masked unless TINs are shown, shortened when long.
+std::string ShownValue(std::string_view text, std::size_t omitted, char code, bool showTins) {
+    const ShortValue shortened = Shorten(text);
+    return Shown(shortened.head, code, showTins) + OmittedNote(omitted + shortened.omitted);
+}
+
+std::string KindText(const ReportNotice& notice) {
+    std::string kind(NoticeKindName(notice.kind));
+    if (notice.kind == NoticeKind::DuplicateTin) kind += " (record " + Number(notice.firstRecord) + ")";
+    return kind;
+}
+
+std::string NoticeCell(const ReportNotice& notice, ReportColumn column, bool showTins) {
+    switch (column) {
+        case ReportColumn::Stored: return ShownValue(notice.stored, notice.storedOmitted, notice.code, showTins);
+        case ReportColumn::Kind: return std::string(NoticeKindName(notice.kind));
+        case ReportColumn::FirstRecord:
+            return notice.kind == NoticeKind::DuplicateTin ? Number(notice.firstRecord) : "";
+        case ReportColumn::ReasonOrKind: return KindText(notice);
+        default: return {};
+    }
+}
+
+std::string ErrorCell(const ReportError& error, ReportColumn column) {
+    switch (column) {
+        case ReportColumn::Reason:
+        case ReportColumn::ReasonOrKind: return error.reason;
+        default: return {};
+    }
+}
+
+// The columns of the text and HTML tables; the text report quotes values.
+using Columns = std::vector<ReportColumn>;
+const Columns kErrorColumns = {ReportColumn::Line,    ReportColumn::Record, ReportColumn::Field,
+                               ReportColumn::Caption, ReportColumn::Code,   ReportColumn::Value,
+                               ReportColumn::Reason};
+const Columns kNoticeColumns = {ReportColumn::Line,    ReportColumn::Record,
+                                ReportColumn::Field,   ReportColumn::Caption,
+                                ReportColumn::Code,    ReportColumn::Value,
+                                ReportColumn::Stored,  ReportColumn::ReasonOrKind};
+const Columns kCsvColumns = {
+    ReportColumn::Severity, ReportColumn::Line,   ReportColumn::Record, ReportColumn::Field,
+    ReportColumn::Index,    ReportColumn::Caption, ReportColumn::Code,  ReportColumn::Value,
+    ReportColumn::Stored,   ReportColumn::Reason, ReportColumn::Kind,   ReportColumn::FirstRecord};
+
+bool IsQuotedInText(ReportColumn column) {
+    return column == ReportColumn::Value || column == ReportColumn::Stored;
+}
+
+Row Cells(const ReportRow& row, const Columns& columns, bool showTins, bool quoteValues) {
+    Row cells;
+    cells.reserve(columns.size());
+    for (const ReportColumn column : columns) {
+        std::string cell = ReportCell(row, column, showTins);
+        cells.push_back(quoteValues && IsQuotedInText(column) ? "\"" + cell + "\"" : std::move(cell));
+    }
+    return cells;
+}
+
+// The rows of one severity, each as the cells of `columns`.
+std::vector<Row> TableRows(const ExtractReport& report, ReportSeverity severity,
+                           const Columns& columns, bool showTins, bool quoteValues) {
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < ReportRowCount(report); ++i) {
+        const ReportRow row = ReportRowAt(report, i);
+        if (row.severity == severity) rows.push_back(Cells(row, columns, showTins, quoteValues));
+    }
+    return rows;
+}
+
+std::vector<Row> TotalRows(const ExtractReport& report) {
+    std::vector<Row> rows;
+    for (const ReportTotal& t : report.totals) {
+        rows.push_back({Number(t.index), t.caption, std::string(1, t.code), TotalText(t),
+                        Number(t.nonzero)});
+    }
+    return rows;
+}
+
+std::vector<Row> TinTypeRows(const TinTypeCounts& c) {
+    return {{"EIN", Number(c.ein)},
+            {"SSN", Number(c.ssn)},
+            {"N/A", Number(c.notAvailable)},
+            {"other", Number(c.other)}};
+}
+
 }  // namespace
+
+std::size_t ReportRowCount(const ExtractReport& report) {
+    return report.errors.size() + report.notices.size();
+}
+
+ReportRow ReportRowAt(const ExtractReport& report, std::size_t row) {
+    ReportRow shown;
+    if (row < report.errors.size()) {
+        shown.error = &report.errors[row];
+        shown.where = shown.error;
+        return shown;
+    }
+    shown.severity = ReportSeverity::Notice;
+    shown.notice = &report.notices[row - report.errors.size()];
+    shown.where = shown.notice;
+    return shown;
+}
+
+std::string_view ReportKindOf(const ReportRow& row) {
+    return row.notice != nullptr ? NoticeKindName(row.notice->kind) : std::string_view();
+}
+
+std::string ReportCell(const ReportRow& row, ReportColumn column, bool showTins) {
+    const ValueLocation& where = *row.where;
+    switch (column) {
+        case ReportColumn::Severity: return row.notice != nullptr ? "notice" : "error";
+        case ReportColumn::Line: return Number(where.line);
+        case ReportColumn::Record: return Number(where.record);
+        case ReportColumn::Field: return Number(where.field);
+        case ReportColumn::Index: return Number(where.index);
+        case ReportColumn::Caption: return where.caption;
+        case ReportColumn::Code: return std::string(1, where.code);
+        case ReportColumn::Value: return ShownValue(where.value, where.valueOmitted, where.code, showTins);
+        default:
+            return row.notice != nullptr ? NoticeCell(*row.notice, column, showTins)
+                                         : ErrorCell(*row.error, column);
+    }
+}
 
 std::string ReportSummary(const ExtractReport& report) {
     return SummaryLine(report);
@@ -222,18 +360,8 @@ std::string ReportCsv(const ExtractReport& report, bool showTins) {
         AppendCsvRow(out, {"failure", "", "", "", "", "", "", "", "", report.message.value_or(""),
                            *report.rule, ""});
     }
-    for (const ReportError& error : report.errors) {
-        Row row = LocationFields("error", error, showTins);
-        row.insert(row.end(), {"", error.reason, "", ""});
-        AppendCsvRow(out, row);
-    }
-    for (const ReportNotice& notice : report.notices) {
-        Row row = LocationFields("notice", notice, showTins);
-        const bool duplicate = notice.kind == NoticeKind::DuplicateTin;
-        row.insert(row.end(), {Shown(notice.stored, notice.code, showTins), "",
-                               std::string(NoticeKindName(notice.kind)),
-                               duplicate ? Number(notice.firstRecord) : ""});
-        AppendCsvRow(out, row);
+    for (std::size_t i = 0; i < ReportRowCount(report); ++i) {
+        AppendCsvRow(out, Cells(ReportRowAt(report, i), kCsvColumns, showTins, false));
     }
     return out;
 }
@@ -243,52 +371,23 @@ std::string ReportText(const ExtractReport& report, bool showTins) {
     if (report.rule) {
         out += "\nRULE " + *report.rule + " FAILED:\n" + LfText(report.message.value_or("")) + "\n";
     }
-    std::vector<Row> rows;
-    for (const ReportError& e : report.errors) {
-        rows.push_back({Number(e.line), Number(e.record), Number(e.field), e.caption,
-                        std::string(1, e.code), QuotedShown(e.value, e.code, showTins), e.reason});
-    }
     if (report.errorCount > 0) {
-        AppendTable(out, "ERRORS",
-                    {"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE", "REASON"}, rows);
+        AppendTable(out, "ERRORS", {"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE", "REASON"},
+                    TableRows(report, ReportSeverity::Error, kErrorColumns, showTins, true));
         out += MoreNote(report.errors.size(), report.errorCount);
-    }
-    rows.clear();
-    for (const ReportNotice& n : report.notices) {
-        std::string kind(NoticeKindName(n.kind));
-        if (n.kind == NoticeKind::DuplicateTin) kind += " (record " + Number(n.firstRecord) + ")";
-        rows.push_back({Number(n.line), Number(n.record), Number(n.field), n.caption,
-                        std::string(1, n.code), QuotedShown(n.value, n.code, showTins),
-                        QuotedShown(n.stored, n.code, showTins), kind});
     }
     if (report.noticeCount > 0) {
         AppendTable(out, "NOTICES",
                     {"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE", "STORED", "KIND"},
-                    rows);
+                    TableRows(report, ReportSeverity::Notice, kNoticeColumns, showTins, true));
         out += MoreNote(report.notices.size(), report.noticeCount);
     }
-    rows.clear();
-    for (const ReportTotal& t : report.totals) {
-        rows.push_back({Number(t.index), t.caption, std::string(1, t.code), TotalText(t),
-                        Number(t.nonzero)});
+    if (!report.totals.empty()) {
+        AppendTable(out, "TOTALS", {"INDEX", "CAPTION", "CODE", "SUM", "NONZERO"}, TotalRows(report));
     }
-    if (!rows.empty()) {
-        AppendTable(out, "TOTALS", {"INDEX", "CAPTION", "CODE", "SUM", "NONZERO"}, rows);
-    }
-    if (report.tinTypes) {
-        const TinTypeCounts& c = *report.tinTypes;
-        AppendTable(out, "TIN TYPES", {"TYPE", "RECORDS"},
-                    {{"EIN", Number(c.ein)},
-                     {"SSN", Number(c.ssn)},
-                     {"N/A", Number(c.notAvailable)},
-                     {"other", Number(c.other)}});
-    }
+    if (report.tinTypes) AppendTable(out, "TIN TYPES", {"TYPE", "RECORDS"}, TinTypeRows(*report.tinTypes));
     return out;
 }
-
-}  // namespace ql
-
-namespace ql {
 
 std::string ReportHtml(const ExtractReport& report, bool showTins) {
     std::string out =
@@ -302,37 +401,14 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
         out += "<p>Rule " + Html(*report.rule) + " failed:</p>\n<pre>" +
                Html(LfText(report.message.value_or(""))) + "</pre>\n";
     }
-    std::vector<Row> rows;
-    for (const ReportError& e : report.errors) {
-        rows.push_back({Number(e.line), Number(e.record), Number(e.field), e.caption,
-                        std::string(1, e.code), Shown(e.value, e.code, showTins), e.reason});
-    }
     AppendHtmlTable(out, "Errors", {"Line", "Record", "Field", "Caption", "Code", "Value", "Reason"},
-                    rows);
-    rows.clear();
-    for (const ReportNotice& n : report.notices) {
-        std::string kind(NoticeKindName(n.kind));
-        if (n.kind == NoticeKind::DuplicateTin) kind += " (record " + Number(n.firstRecord) + ")";
-        rows.push_back({Number(n.line), Number(n.record), Number(n.field), n.caption,
-                        std::string(1, n.code), Shown(n.value, n.code, showTins),
-                        Shown(n.stored, n.code, showTins), kind});
-    }
+                    TableRows(report, ReportSeverity::Error, kErrorColumns, showTins, false));
     AppendHtmlTable(out, "Notices",
-                    {"Line", "Record", "Field", "Caption", "Code", "Value", "Stored", "Kind"}, rows);
-    rows.clear();
-    for (const ReportTotal& t : report.totals) {
-        rows.push_back({Number(t.index), t.caption, std::string(1, t.code), TotalText(t),
-                        Number(t.nonzero)});
-    }
-    AppendHtmlTable(out, "Totals", {"Index", "Caption", "Code", "Sum", "Non-zero records"}, rows);
-    if (report.tinTypes) {
-        const TinTypeCounts& c = *report.tinTypes;
-        AppendHtmlTable(out, "TIN types", {"Type", "Records"},
-                        {{"EIN", Number(c.ein)},
-                         {"SSN", Number(c.ssn)},
-                         {"N/A", Number(c.notAvailable)},
-                         {"other", Number(c.other)}});
-    }
+                    {"Line", "Record", "Field", "Caption", "Code", "Value", "Stored", "Kind"},
+                    TableRows(report, ReportSeverity::Notice, kNoticeColumns, showTins, false));
+    AppendHtmlTable(out, "Totals", {"Index", "Caption", "Code", "Sum", "Non-zero records"},
+                    TotalRows(report));
+    if (report.tinTypes) AppendHtmlTable(out, "TIN types", {"Type", "Records"}, TinTypeRows(*report.tinTypes));
     return out + "</body>\n</html>\n";
 }
 

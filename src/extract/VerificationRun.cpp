@@ -8,6 +8,7 @@
 #include "catalogue/uSchema.h"
 #include "extract/ChunkedConversion.h"
 #include "extract/CommaText.h"
+#include "extract/DisplayBytes.h"
 #include "extract/Failure.h"
 #include "extract/ImportFile.h"
 #include "values/StringHelpers.h"
@@ -142,7 +143,7 @@ std::string ValueErrorDescription(const ValueError& error) {
     std::string text = "Destination field \"" + error.caption + "\" maps ";
     text += error.phrase;
     text += '"';
-    text += error.line;
+    text += ShortText(error.line);  // a huge value is quoted by its head
     text += '"';
     return text;
 }

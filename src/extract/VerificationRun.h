@@ -89,7 +89,8 @@ struct ValueError {
 
 // "Record # 1, Field # 3"
 std::string ValueErrorPosition(const ValueError& error);
-// "Destination field \"<caption>\" maps <phrase>\"<line>\""
+// "Destination field \"<caption>\" maps <phrase>\"<line>\"", a line longer than
+// kShownValueLimit bytes quoted by its head and a note of the bytes left out.
 std::string ValueErrorDescription(const ValueError& error);
 // The complete message: "EXTRACT = <file>", an empty line, then the two lines above.
 std::string ValueErrorMessage(std::string_view extractFile, const ValueError& error);

@@ -95,10 +95,16 @@ mode_t ProcessMask() {
     return mask;
 }
 
-// Permissions for the new content: those of the file it replaces; for a new file those of
-// the model file, else the usual ones, less the process's mask.
-mode_t NewFileMode(const struct stat* replaced, const std::string* model) {
-    if (replaced != nullptr) return replaced->st_mode & 07777;
+// Whose permissions new content takes when it replaces a file.
+enum class ReplacedRights { Kept, Model };
+
+// Permissions for the new content: those of the file it replaces (unless the model's
+// win); for a new file those of the model file, else the usual ones, less the process's
+// mask.
+mode_t NewFileMode(const struct stat* replaced, const std::string* model,
+                   ReplacedRights rights) {
+    const bool modelWins = rights == ReplacedRights::Model && model != nullptr;
+    if (replaced != nullptr && !modelWins) return replaced->st_mode & 07777;
     struct stat modelInfo {};
     const bool modelled = model != nullptr && stat(model->c_str(), &modelInfo) == 0;
     const mode_t wanted = modelled ? (modelInfo.st_mode & 0777) : 0666;
@@ -489,7 +495,8 @@ class PendingFile : public IPendingFile {
 public:
     // Nothing, with errno set, when the file cannot be created.
     static std::unique_ptr<PendingFile> Create(const std::string& path, const std::string* model,
-                                               FileSystem::PendingFiles kind) {
+                                               FileSystem::PendingFiles kind,
+                                               ReplacedRights rights = ReplacedRights::Kept) {
         std::optional<FinalName> final = FinalName::Open(path);
         if (!final) return nullptr;
         const int folder = final->folder.get();
@@ -497,8 +504,10 @@ public:
         std::string temporary;
         if (fd < 0) fd = CreateNamedTemporary(folder, final->name, temporary);
         if (fd < 0) return nullptr;
-        return std::unique_ptr<PendingFile>(
+        std::unique_ptr<PendingFile> file(
             new PendingFile(path, std::move(*final), std::move(temporary), fd, model));
+        file->rights_ = rights;
+        return file;
     }
     ~PendingFile() override { Drop(); }
     PendingFile(const PendingFile&) = delete;
@@ -519,7 +528,8 @@ public:
         const int folder = final_.folder.get();
         struct stat existing {};
         const bool exists = fstatat(folder, final_.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-        fchmod(file_.get(), NewFileMode(exists ? &existing : nullptr, hasModel_ ? &model_ : nullptr));
+        fchmod(file_.get(),
+               NewFileMode(exists ? &existing : nullptr, hasModel_ ? &model_ : nullptr, rights_));
         fsync(file_.get());  // best effort, as for any save; some file systems cannot
         if (temporary_.empty()) NameUnnamedFile();
         if (!file_.Close()) throw Failure("Stream write error");
@@ -578,14 +588,16 @@ private:
     Descriptor file_;
     std::string model_;
     bool hasModel_;
+    ReplacedRights rights_ = ReplacedRights::Kept;
     bool failed_ = false;
     std::optional<RemovedOnSignal> pendingName_;
 };
 
 void ReplaceRegularFile(const std::string& path, std::string_view bytes,
-                        const std::string* model, FileSystem::PendingFiles kind) {
+                        const std::string* model, FileSystem::PendingFiles kind,
+                        ReplacedRights rights = ReplacedRights::Kept) {
     CheckReplaceable(path, FinalName::Of(path));
-    const std::unique_ptr<PendingFile> file = PendingFile::Create(path, model, kind);
+    const std::unique_ptr<PendingFile> file = PendingFile::Create(path, model, kind, rights);
     if (!file) CannotCreate(path, SystemReason(errno));
     if (!file->Write(bytes)) throw Failure("Stream write error");
     file->Commit();
@@ -599,6 +611,11 @@ void FileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
 void FileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes,
                                    const std::string& model) {
     ReplaceRegularFile(path, bytes, &model, pendingFiles_);
+}
+
+void FileSystem::ReplaceFileWithRightsOf(const std::string& path, std::string_view bytes,
+                                         const std::string& model) {
+    ReplaceRegularFile(path, bytes, &model, pendingFiles_, ReplacedRights::Model);
 }
 
 std::unique_ptr<IPendingFile> FileSystem::BeginFile(const std::string& path,

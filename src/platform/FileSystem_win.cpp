@@ -286,8 +286,32 @@ void FileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
     ReplaceWith(path, bytes);
 }
 
+namespace {
+
+bool SameVersion(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFORMATION& other) {
+    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow &&
+           one.nFileSizeHigh == other.nFileSizeHigh && one.nFileSizeLow == other.nFileSizeLow &&
+           CompareFileTime(&one.ftLastWriteTime, &other.ftLastWriteTime) == 0;
+}
+
+// The content tells that its file changed when the name now reaches another file, or one
+// of another size or last write time, than the one read.
+FileContent WithChangeProbe(FileContent content, const std::string& path, HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION read{};
+    if (!GetFileInformationByHandle(file, &read)) return content;
+    content.SetChangeProbe([path, read] {
+        BY_HANDLE_FILE_INFORMATION now{};
+        return !FileIdentityOf(path, now) || !SameVersion(read, now);
+    });
+    return content;
+}
+
+}  // namespace
+
 // The file's pages are mapped read-only instead of copied into fresh memory; where the
-// system cannot map it, it is read as a whole. While mapped, the file cannot be cut short.
+// system cannot map it, it is read as a whole. While mapped, the file cannot be cut short;
+// a file rewritten or replaced meanwhile is told by the content's change probe.
 FileContent FileSystem::ReadFile(const std::string& path) {
     Handle file(CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -296,15 +320,23 @@ FileContent FileSystem::ReadFile(const std::string& path) {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) CannotOpenLastError(path);
     const auto bytes = static_cast<std::size_t>(size.QuadPart);
-    if (bytes == 0) return FileContent(std::string());
+    if (bytes == 0) return WithChangeProbe(FileContent(std::string()), path, file.get());
     const std::string_view view = MapView(file.get(), bytes);
-    if (view.data() == nullptr) return FileContent(ReadWholeFile(path));
-    return FileContent(view, [data = view.data()] { UnmapViewOfFile(data); });
+    if (view.data() == nullptr) {
+        return WithChangeProbe(FileContent(ReadWholeFile(path)), path, file.get());
+    }
+    return WithChangeProbe(FileContent(view, [data = view.data()] { UnmapViewOfFile(data); }),
+                           path, file.get());
 }
 
 // A new file takes its folder's access rights on Windows: the model is not needed.
 void FileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes,
                                  const std::string& /*model*/) {
+    ReplaceWith(path, bytes);
+}
+
+void FileSystem::ReplaceFileWithRightsOf(const std::string& path, std::string_view bytes,
+                                         const std::string& /*model*/) {
     ReplaceWith(path, bytes);
 }
 

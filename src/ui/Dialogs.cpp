@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -50,6 +51,11 @@ public:
     QtProgressDisplay(QWidget* parent, const std::string& label, std::size_t total)
         : dialog_(DisplayText(label), QObject::tr("Cancel"), 0, Clamp(total), parent) {
         dialog_.setWindowTitle(DisplayText(kApplicationTitle));
+        // The label may quote an extract's name: shown as written, never as markup.
+        auto* plainLabel = new QLabel(&dialog_);
+        plainLabel->setTextFormat(Qt::PlainText);
+        dialog_.setLabel(plainLabel);
+        dialog_.setLabelText(DisplayText(label));
         dialog_.setWindowModality(Qt::ApplicationModal);
         dialog_.setMinimumDuration(0);
         dialog_.setAutoClose(false);

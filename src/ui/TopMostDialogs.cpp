@@ -16,7 +16,7 @@ TTopMostSaveDialog::TTopMostSaveDialog(QWidget* parent) : QFileDialog(parent) {
 TTopMostPrinterSetupDialog::TTopMostPrinterSetupDialog(QPrinter* printer, QWidget* parent)
     : QPrintDialog(printer, parent) {
     setOption(QAbstractPrintDialog::PrintToFile, true);
-    // The template is always printed whole.
+    // What is printed (the template, an extract report) is always printed whole.
     setOption(QAbstractPrintDialog::PrintPageRange, false);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The program's common dialogs: the standard open-file, save-file and printer-setup
-// dialogs, each set up for its one use.
+// dialogs, set up as every window of the program uses them.
 
 #include <QFileDialog>
 #include <QPrintDialog>

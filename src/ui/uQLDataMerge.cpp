@@ -16,7 +16,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QSignalBlocker>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QValidator>
 
 #include "catalogue/uSchema.h"
@@ -30,6 +30,7 @@
 #include "ui/BackgroundRun.h"
 #include "ui/Dialogs.h"
 #include "ui/FailureDisplay.h"
+#include "ui/FieldListItemModel.h"
 #include "ui/QtText.h"
 #include "ui/WindowFonts.h"
 #include "ui/uQLDataMergeReport.h"
@@ -47,9 +48,6 @@ constexpr char kFieldsHeader[] = "CHECK ALL FIELDS FOR WHICH YOU WILL BE SUPPLYI
 constexpr int kFormSelectorRows = 36;
 constexpr int kMinimumColumnWidth = 300;
 
-// Roles of a field item: its field type code, and the check mark last reported.
-constexpr int kTypeCodeRole = Qt::UserRole;
-constexpr int kReportedCheckRole = Qt::UserRole + 1;
 
 // Forces the form selector's text to upper case as it is typed.
 class UpperCaseValidator : public QValidator {
@@ -135,10 +133,13 @@ void TForm1::CreateControls() {
 
     AutoSize1 = new TAutoSize(this, QRect(676, 417, 2, 2));
 
-    lvDestination = new QTreeWidget(this);
+    FFieldItems = new FieldListItemModel(
+        FRun.FieldList(), [this](int row, bool checked) { FRun.SetFieldChecked(row, checked); },
+        this);
+    FFieldItems->SetHeader(QString::fromLatin1(kStartHeader));
+    lvDestination = new QTreeView(this);
+    lvDestination->setModel(FFieldItems);
     lvDestination->setGeometry(118, 10, 549, 380);
-    lvDestination->setColumnCount(1);
-    lvDestination->setHeaderLabel(QString::fromLatin1(kStartHeader));
     lvDestination->setRootIsDecorated(false);
     lvDestination->setItemsExpandable(false);
     lvDestination->setUniformRowHeights(true);
@@ -152,6 +153,7 @@ void TForm1::CreateControls() {
     CreateFieldListActions();
 
     TypeStatus = new QLabel(this);
+    TypeStatus->setTextFormat(Qt::PlainText);
     TypeStatus->setGeometry(118, 394, 552, 20);
     TypeStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     TypeStatus->setIndent(3);
@@ -185,25 +187,25 @@ void TForm1::CreateFieldListActions() {
 
 // Each item changes on its own, so each change runs lvDestinationCheckStateChange.
 void TForm1::SetAllCheckMarks(Qt::CheckState state) {
-    for (int i = 0; i < lvDestination->topLevelItemCount(); ++i) {
-        lvDestination->topLevelItem(i)->setCheckState(0, state);
+    for (int row = 0; row < FFieldItems->rowCount(); ++row) {
+        FFieldItems->setData(FFieldItems->index(row), state, Qt::CheckStateRole);
     }
 }
 
 void TForm1::ConnectHandlers() {
     connect(coForm, &QComboBox::editTextChanged, this,
             [this] { Guarded([this] { coFormChange(); }); });
-    connect(lvDestination, &QTreeWidget::itemChanged, this,
-            [this](QTreeWidgetItem* item, int) { Guarded([this, item] { OnItemChanged(item); }); });
+    connect(FFieldItems, &FieldListItemModel::MarkSet, this,
+            [this](int row) { Guarded([this, row] { OnMarkSet(row); }); });
     connect(lvDestination->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected, const QItemSelection& deselected) {
                 Guarded([&] {
                     if (FLoadingFieldList) return;
                     for (const QModelIndex& index : deselected.indexes()) {
-                        lvDestinationSelectItem(lvDestination->topLevelItem(index.row()), false);
+                        lvDestinationSelectItem(index.row(), false);
                     }
                     for (const QModelIndex& index : selected.indexes()) {
-                        lvDestinationSelectItem(lvDestination->topLevelItem(index.row()), true);
+                        lvDestinationSelectItem(index.row(), true);
                     }
                 });
             });
@@ -244,8 +246,11 @@ void TForm1::FormCreate() {
     setFixedSize(size());
 }
 
-// The run and the controls go with the window itself.
-void TForm1::FormDestroy() {}
+// The run and the controls go with the window itself; the field list's view lets go of
+// the run's list first, which the run takes with it before the controls go.
+void TForm1::FormDestroy() {
+    lvDestination->setModel(nullptr);
+}
 
 void TForm1::SetCommandLineArguments(std::vector<std::string> arguments) {
     FArguments = std::move(arguments);
@@ -290,22 +295,13 @@ void TForm1::SyncSelectorEntry() {
 // Shows the run's field list: one unchecked item per field of the chosen form (a text
 // that names no offered form lists none).
 void TForm1::LoadFieldList() {
-    lvDestination->setHeaderLabel(QString::fromLatin1(kFieldsHeader));
+    FFieldItems->SetHeader(QString::fromLatin1(kFieldsHeader));
     const FieldListModel& fields = FRun.FieldList();
     const QScopedValueRollback<bool> loading(FLoadingFieldList, true);
-    lvDestination->clear();
-    QList<QTreeWidgetItem*> items;
-    for (const FieldListModel::Item& field : fields.Items()) {
-        auto* item = new QTreeWidgetItem;
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
-                       Qt::ItemNeverHasChildren);
-        item->setText(0, DisplayText(field.caption));
-        item->setData(0, kTypeCodeRole, QString(QChar::fromLatin1(field.typeCode)));
-        item->setData(0, kReportedCheckRole, false);
-        item->setCheckState(0, Qt::Unchecked);
-        items.append(item);
-    }
-    lvDestination->addTopLevelItems(items);
+    lvDestination->selectionModel()->clear();
+    FFieldItems->Reload();
+    // A list loaded anew starts unmarked; marks set since (by a run) follow one by one.
+    FReportedMarks.assign(fields.Items().size(), false);
     lvDestination->scrollToTop();
     FShownRevision = fields.Revision();
     // The fresh list has no check marks and no selected item.
@@ -329,53 +325,46 @@ void TForm1::ShowRunState() {
 }
 
 void TForm1::ShowCheckMarks() {
-    const std::vector<FieldListModel::Item>& fields = FRun.FieldList().Items();
-    const int count = std::min(lvDestination->topLevelItemCount(), static_cast<int>(fields.size()));
-    for (int i = 0; i < count; ++i) {
-        const Qt::CheckState wanted =
-            fields[static_cast<std::size_t>(i)].checked ? Qt::Checked : Qt::Unchecked;
-        QTreeWidgetItem* item = lvDestination->topLevelItem(i);
-        if (item->checkState(0) != wanted) item->setCheckState(0, wanted);
-    }
+    FFieldItems->MarksChanged();
+    const int count = FFieldItems->rowCount();
+    for (int row = 0; row < count; ++row) OnMarkSet(row);
 }
 
-void TForm1::OnItemChanged(QTreeWidgetItem* item) {
-    if (FLoadingFieldList || item == nullptr) return;
-    const bool checked = item->checkState(0) == Qt::Checked;
-    if (item->data(0, kReportedCheckRole).toBool() == checked) return;
-    item->setData(0, kReportedCheckRole, checked);
-    FRun.SetFieldChecked(lvDestination->indexOfTopLevelItem(item), checked);
-    lvDestinationCheckStateChange(item);
+// Runs the check handler once for each change of a field's mark.
+void TForm1::OnMarkSet(int row) {
+    if (FLoadingFieldList || row < 0 || row >= FFieldItems->rowCount()) return;
+    const auto at = static_cast<std::size_t>(row);
+    const bool checked = FRun.FieldList().Items()[at].checked;
+    if (FReportedMarks.size() <= at) FReportedMarks.resize(at + 1, false);
+    if (FReportedMarks[at] == checked) return;
+    FReportedMarks[at] = checked;
+    lvDestinationCheckStateChange(row);
 }
 
-void TForm1::lvDestinationCheckStateChange(QTreeWidgetItem* item) {
-    if (item->checkState(0) == Qt::Checked) {
-        ShowFieldTypeHint(item);
-        lvDestination->setCurrentItem(item);
+void TForm1::lvDestinationCheckStateChange(int row) {
+    if (FRun.FieldList().Items()[static_cast<std::size_t>(row)].checked) {
+        ShowFieldTypeHint(row);
+        lvDestination->setCurrentIndex(FFieldItems->index(row));
     } else {
         TypeStatus->clear();
     }
     bDisplay->setEnabled(CountCheckedFields() > 0);
 }
 
-void TForm1::lvDestinationSelectItem(QTreeWidgetItem* item, bool /*selected*/) {
-    if (item != nullptr) ShowFieldTypeHint(item);
+void TForm1::lvDestinationSelectItem(int row, bool /*selected*/) {
+    if (row >= 0) ShowFieldTypeHint(row);
 }
 
-void TForm1::ShowFieldTypeHint(QTreeWidgetItem* item) {
+void TForm1::ShowFieldTypeHint(int row) {
     TypeStatus->clear();
-    const QString code = item->data(0, kTypeCodeRole).toString();
+    const QString code = FFieldItems->index(row).data(FieldListItemModel::kTypeCodeRole).toString();
     if (code.size() != 1) return;
     const std::string_view description = FieldTypeDescription(code.front().toLatin1());
     if (!description.empty()) TypeStatus->setText(DisplayText(description));
 }
 
 std::int32_t TForm1::CountCheckedFields() const {
-    std::int32_t count = 0;
-    for (int i = 0; i < lvDestination->topLevelItemCount(); ++i) {
-        if (lvDestination->topLevelItem(i)->checkState(0) == Qt::Checked) ++count;
-    }
-    return count;
+    return FRun.FieldList().CheckedCount();
 }
 
 // ---- template

@@ -21,11 +21,12 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
 
 namespace ql {
 
+class FieldListItemModel;
 class IDialogs;
 class TAutoSize;
 class TfmReport;
@@ -63,14 +64,16 @@ public:
     void FormShow();
     void FormDestroy();
     void coFormChange();
-    void lvDestinationCheckStateChange(QTreeWidgetItem* item);
-    void lvDestinationSelectItem(QTreeWidgetItem* item, bool selected);
+    // `row`: the field's catalogue index, its row in lvDestination.
+    void lvDestinationCheckStateChange(int row);
+    void lvDestinationSelectItem(int row, bool selected);
     void bDisplayClick();
     void bVerifyClick();
     void bCheckClick();
 
     void LoadFieldList();
-    void ShowFieldTypeHint(QTreeWidgetItem* item);
+    void ShowFieldTypeHint(int row);
+    // The fields checked: the run's field list holds the marks, the view shows them.
     std::int32_t CountCheckedFields() const;
 
     const VerificationRun& Run() const { return FRun; }
@@ -85,7 +88,7 @@ public:
     QPushButton* bDisplay = nullptr;
     QComboBox* coForm = nullptr;
     TAutoSize* AutoSize1 = nullptr;
-    QTreeWidget* lvDestination = nullptr;
+    QTreeView* lvDestination = nullptr;  // shows FieldListItemModel
     QLabel* TypeStatus = nullptr;
     QPushButton* bVerify = nullptr;
     QPushButton* bCheck = nullptr;
@@ -98,7 +101,7 @@ private:
     void SetAllCheckMarks(Qt::CheckState state);
     void ConnectHandlers();
     void Guarded(const std::function<void()>& handler);
-    void OnItemChanged(QTreeWidgetItem* item);
+    void OnMarkSet(int row);
     void SyncSelectorEntry();
     void ShowRunState();
     void ShowCheckMarks();
@@ -119,8 +122,11 @@ private:
     TfmTemplate* FTemplateViewer = nullptr;
     std::unique_ptr<TfmReport> FReportWindow;
     std::vector<std::string> FArguments;
-    // The field list's revision that lvDestination shows.
+    FieldListItemModel* FFieldItems = nullptr;
+    // The field list's revision that lvDestination shows, and the mark of each field
+    // that its check handler last saw.
     unsigned FShownRevision = 0;
+    std::vector<bool> FReportedMarks;
     bool FCloseAtStartUp = false;
     int FExitStatus = kExitSaved;
     bool FLoadingFieldList = false;

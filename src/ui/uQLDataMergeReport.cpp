@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "ui/Dialogs.h"
 #include "ui/FailureDisplay.h"
 #include "ui/QtText.h"
+#include "ui/ReportProblemsModel.h"
 #include "ui/TextPrinting.h"
 #include "ui/WindowFonts.h"
 
@@ -38,9 +40,9 @@ std::vector<Filter> Filters() {
     return filters;
 }
 
-enum ProblemColumn { kSeverity, kLine, kRecord, kField, kCaption, kValue, kStored, kReason };
-const char* const kProblemHeaders[] = {"Severity", "Line",  "Record", "Field",
-                                       "Caption",  "Value", "Stored", "Reason or kind"};
+constexpr int kLineColumn = 1;
+// No column grows wider than this for one long cell.
+constexpr int kMaxColumnWidth = 400;
 const char* const kTotalHeaders[] = {"Caption", "Code", "Sum", "Non-zero records"};
 
 QTableWidgetItem* TextItem(const QString& text) {
@@ -56,17 +58,22 @@ QTableWidgetItem* NumberItem(std::size_t number) {
     return item;
 }
 
-QTableWidget* MakeTable(QWidget* parent, const char* const* headers, int columns) {
-    auto* table = new QTableWidget(0, columns, parent);
-    QStringList labels;
-    for (int i = 0; i < columns; ++i) labels << QString::fromLatin1(headers[i]);
-    table->setHorizontalHeaderLabels(labels);
+void SetUpTable(QTableView* table) {
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setWordWrap(false);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
+    table->horizontalHeader()->setMaximumSectionSize(kMaxColumnWidth);
+}
+
+QTableWidget* MakeTable(QWidget* parent, const char* const* headers, int columns) {
+    auto* table = new QTableWidget(0, columns, parent);
+    QStringList labels;
+    for (int i = 0; i < columns; ++i) labels << QString::fromLatin1(headers[i]);
+    table->setHorizontalHeaderLabels(labels);
+    SetUpTable(table);
     return table;
 }
 
@@ -102,7 +109,9 @@ void TfmReport::CreateControls() {
     setModal(true);
     resize(kClientSize);
 
+    // Labels that show the extract's name or text show it as written, never as markup.
     lSummary = new QLabel(this);
+    lSummary->setTextFormat(Qt::PlainText);
     lSummary->setWordWrap(true);
     lSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     coFilter = new QComboBox(this);
@@ -112,12 +121,18 @@ void TfmReport::CreateControls() {
     cbShowTins = new QCheckBox(QStringLiteral("Show full &TINs"), this);
     auto* filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
     filterLabel->setBuddy(coFilter);
-    tvProblems = MakeTable(this, kProblemHeaders, 8);
-    tvProblems->horizontalHeader()->setSortIndicator(kLine, Qt::AscendingOrder);
+    FProblems = new ReportProblemsModel(this);
+    FFilter = new ReportProblemsFilter(this);
+    FFilter->setSourceModel(FProblems);
+    tvProblems = new QTableView(this);
+    tvProblems->setModel(FFilter);
+    SetUpTable(tvProblems);
+    tvProblems->horizontalHeader()->setSortIndicator(kLineColumn, Qt::AscendingOrder);
     tvProblems->setSortingEnabled(true);
     tvTotals = MakeTable(this, kTotalHeaders, 4);
     tvTotals->setMaximumHeight(160);
     lTinTypes = new QLabel(this);
+    lTinTypes->setTextFormat(Qt::PlainText);
     bSave = new QPushButton(QStringLiteral("&Save Report"), this);
     bPrint = new QPushButton(QStringLiteral("&Print"), this);
     bClose = new QPushButton(QStringLiteral("&Close"), this);
@@ -157,9 +172,11 @@ void TfmReport::Guarded(void (TfmReport::*handler)()) {
 }
 
 void TfmReport::SetReport(ExtractReport report) {
+    FProblems->SetReport(nullptr);
     FReport = std::move(report);
     FillSummary();
-    FillProblems();
+    FProblems->SetReport(&FReport);
+    tvProblems->resizeColumnsToContents();
     FillTotals();
 }
 
@@ -176,45 +193,6 @@ void TfmReport::FillSummary() {
         text += "\nRule " + *FReport.rule + " failed:\n" + CrLfToLf(FReport.message.value_or(""));
     }
     lSummary->setText(DisplayText(text));
-}
-
-void TfmReport::FillProblems() {
-    const bool showTins = ShowsTins();
-    tvProblems->setSortingEnabled(false);
-    tvProblems->setRowCount(
-        static_cast<int>(FReport.errors.size() + FReport.notices.size()));
-    int row = 0;
-    const auto fillLocation = [&](const ValueLocation& where, const char* severity,
-                                  const std::string& kind) {
-        QTableWidgetItem* first = TextItem(QString::fromLatin1(severity));
-        first->setData(Qt::UserRole, QString::fromStdString(kind));
-        tvProblems->setItem(row, kSeverity, first);
-        tvProblems->setItem(row, kLine, NumberItem(where.line));
-        tvProblems->setItem(row, kRecord, NumberItem(where.record));
-        tvProblems->setItem(row, kField, NumberItem(where.field));
-        tvProblems->setItem(row, kCaption, TextItem(DisplayText(where.caption)));
-        tvProblems->setItem(row, kValue, TextItem(DisplayText(Shown(where.value, where.code, showTins))));
-    };
-    for (const ReportError& error : FReport.errors) {
-        fillLocation(error, "error", "");
-        tvProblems->setItem(row, kStored, TextItem({}));
-        tvProblems->setItem(row, kReason, TextItem(DisplayText(error.reason)));
-        ++row;
-    }
-    for (const ReportNotice& notice : FReport.notices) {
-        const std::string kind(NoticeKindName(notice.kind));
-        fillLocation(notice, "notice", kind);
-        tvProblems->setItem(row, kStored,
-                            TextItem(DisplayText(Shown(notice.stored, notice.code, showTins))));
-        const std::string text = notice.kind == NoticeKind::DuplicateTin
-                                     ? kind + " (record " + std::to_string(notice.firstRecord) + ")"
-                                     : kind;
-        tvProblems->setItem(row, kReason, TextItem(QString::fromStdString(text)));
-        ++row;
-    }
-    tvProblems->setSortingEnabled(true);
-    tvProblems->resizeColumnsToContents();
-    coFilterChange();
 }
 
 void TfmReport::FillTotals() {
@@ -242,28 +220,16 @@ void TfmReport::FillTotals() {
 }
 
 void TfmReport::coFilterChange() {
-    const QString key = coFilter->currentData().toString();
-    for (int row = 0; row < tvProblems->rowCount(); ++row) {
-        const QTableWidgetItem* first = tvProblems->item(row, kSeverity);
-        const bool shown = key.isEmpty() || first->text() == key ||
-                           first->data(Qt::UserRole).toString() == key;
-        tvProblems->setRowHidden(row, !shown);
-    }
+    FFilter->SetKey(coFilter->currentData().toString());
 }
 
 int TfmReport::VisibleProblemCount() const {
-    int visible = 0;
-    for (int row = 0; row < tvProblems->rowCount(); ++row) {
-        visible += tvProblems->isRowHidden(row) ? 0 : 1;
-    }
-    return visible;
+    return FFilter->rowCount();
 }
 
+// What the model shows changes; its rows and their order stay.
 void TfmReport::cbShowTinsClick() {
-    const int sortColumn = tvProblems->horizontalHeader()->sortIndicatorSection();
-    const Qt::SortOrder order = tvProblems->horizontalHeader()->sortIndicatorOrder();
-    FillProblems();
-    tvProblems->sortItems(sortColumn, order);
+    FProblems->SetShowTins(ShowsTins());
 }
 
 std::string TfmReport::ExtractFileName() const {
@@ -279,8 +245,8 @@ void TfmReport::bSaveClick() {
     request.proposedName = ExtractFileName() + " REPORT.html";
     const std::optional<std::string> file = FDialogs.SaveFile(this, request);
     if (!file) return;
-    // The report quotes the extract's names and numbers: no more readable than it.
-    FFiles.ReplaceFileLike(*file, WriterFor(*file)(FReport, ShowsTins()), FReport.extract);
+    // The report quotes the extract's names and numbers: as readable as it, new or replaced.
+    FFiles.ReplaceFileWithRightsOf(*file, WriterFor(*file)(FReport, ShowsTins()), FReport.extract);
 }
 
 void TfmReport::bPrintClick() {

@@ -15,12 +15,15 @@ class QComboBox;
 class QLabel;
 class QPrinter;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 
 namespace ql {
 
 class IDialogs;
 class IFileSystem;
+class ReportProblemsFilter;
+class ReportProblemsModel;
 
 class TfmReport : public QDialog {
     Q_OBJECT
@@ -42,10 +45,11 @@ public:
     // Rows of the problems table the filter lets through.
     int VisibleProblemCount() const;
     bool ShowsTins() const;
+    const ReportProblemsModel& Problems() const { return *FProblems; }
 
     QLabel* lSummary = nullptr;
     QComboBox* coFilter = nullptr;
-    QTableWidget* tvProblems = nullptr;
+    QTableView* tvProblems = nullptr;  // through the filter; `Problems()` is the model
     QTableWidget* tvTotals = nullptr;
     QLabel* lTinTypes = nullptr;
     QCheckBox* cbShowTins = nullptr;
@@ -58,13 +62,14 @@ private:
     void ConnectHandlers();
     void Guarded(void (TfmReport::*handler)());
     void FillSummary();
-    void FillProblems();
     void FillTotals();
     std::string ExtractFileName() const;
 
     IDialogs& FDialogs;
     IFileSystem& FFiles;
     ExtractReport FReport;
+    ReportProblemsModel* FProblems = nullptr;
+    ReportProblemsFilter* FFilter = nullptr;
     std::unique_ptr<QPrinter> FPrinter;
 };
 

@@ -133,16 +133,22 @@ TEST_F(CheckCommand, ShowTinsAndTheReportToAFile) {
 }
 
 #ifndef _WIN32
-// A report holds the extract's names: a new one is no more readable than the extract.
+// A report holds the extract's names and numbers: new or replacing a wider file, it is
+// no more readable than the extract.
 TEST_F(CheckCommand, ReportFileIsNoMoreReadableThanTheExtract) {
     const std::string extract = Write("EXTRACT.txt", Example1098E("1"));
     ASSERT_EQ(chmod(extract.c_str(), 0600), 0);
+    const std::string existing = Write("existing.txt", "an earlier report\n");
+    ASSERT_EQ(chmod(existing.c_str(), 0644), 0);
     const mode_t previousMask = umask(022);
     EXPECT_EQ(Tool({"check", "-o", PathOf("report.txt"), extract}).exitCode, 0);
+    EXPECT_EQ(Tool({"check", "--show-tins", "-o", existing, extract}).exitCode, 0);
     umask(previousMask);
-    struct stat info {};
-    ASSERT_EQ(stat(PathOf("report.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    for (const std::string& report : {PathOf("report.txt"), existing}) {
+        struct stat info {};
+        ASSERT_EQ(stat(report.c_str(), &info), 0) << report;
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << report;
+    }
 }
 #endif
 

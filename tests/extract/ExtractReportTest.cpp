@@ -295,6 +295,46 @@ TEST_F(ExtractReportTest, CsvQuotesAsRfc4180AndTextAlignsItsTables) {
               std::string::npos);
 }
 
+// Cells a spreadsheet would run as formulas are written after an apostrophe (each value
+// here is rejected or noticed, so that the report lists it).
+TEST_F(ExtractReportTest, CsvCellsThatLookLikeFormulasAreNotFormulas) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"=1+2", ",'=1+2,"},
+        {"-2x", ",'-2x,"},
+        {"+5x", ",'+5x,"},
+        {"@SUM(A1)", ",'@SUM(A1),"},
+        {"=HYPERLINK(\"http://x\",\"y\")", ",\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\","},
+        {"1=2", ",1=2,"},
+    };
+    for (const auto& [value, cell] : cases) {
+        const ExtractReport report = Check(Extract("1099-K", k1099KKey, {"", "", value}));
+        EXPECT_NE(ReportCsv(report, false).find(cell), std::string::npos) << value;
+    }
+    const std::string csv = ReportCsv(Check(Extract("1099-K", k1099KKey, {"", "", "\tx"})), false);
+    EXPECT_NE(csv.find(",'\tx,"), std::string::npos);
+}
+
+// A value of megabytes is kept and shown by its first 200 bytes in every format.
+TEST_F(ExtractReportTest, AHugeValueIsShownByItsHeadInEveryFormat) {
+    const std::size_t size = 4u << 20;
+    const ExtractReport report =
+        Check(Extract("1099-K", k1099KKey, {"", "", std::string(size, 'x'), "", "", "$1"}));
+    ASSERT_EQ(report.errors.size(), 1u);
+    EXPECT_EQ(report.errors[0].value, std::string(200, 'x'));
+    EXPECT_EQ(report.errors[0].valueOmitted, size - 200);
+    const std::string note = "\xE2\x80\xA6 (" + std::to_string(size - 200) + " more bytes)";
+    using Writer = std::string (*)(const ExtractReport&, bool);
+    const std::pair<const char*, Writer> writers[] = {
+        {"text", ReportText}, {"csv", ReportCsv}, {"json", ReportJson}, {"html", ReportHtml}};
+    for (const auto& [name, write] : writers) {
+        const std::string written = write(report, false);
+        EXPECT_LT(written.size(), 4096u) << name;
+        EXPECT_NE(written.find(std::string(200, 'x') + note), std::string::npos) << name;
+    }
+    const nlohmann::json json = nlohmann::json::parse(ReportJson(report, false));
+    EXPECT_EQ(json["errors"][0]["value"], std::string(200, 'x') + note);
+}
+
 // Watching a run changes nothing it writes.
 TEST_F(ExtractReportTest, ObservedRunWritesTheSameImportFile) {
     for (const NoticeCase& c : kNoticeCases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <csignal>
 #include <cstring>
@@ -412,6 +413,45 @@ TEST_F(FileSystemTest, CommitChecksWhileTheFolderIsLocked) {
 }
 #endif
 
+
+#ifndef _WIN32
+// A report, new or replacing a file, gets the permission bits of the extract it quotes
+// (less the process's mask), whatever the replaced file had.
+TEST_F(FileSystemTest, ReplaceFileWithRightsOfTakesTheModelsPermissionsAlways) {
+    struct Case {
+        mode_t model;
+        mode_t mask;
+        std::optional<mode_t> existing;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {0600, 022, std::nullopt, 0600},
+        {0600, 022, 0644, 0600},  // a wider report file is narrowed
+        {0640, 022, 0666, 0640},
+        {0644, 022, 0600, 0644},  // a report is as readable as its extract
+        {0666, 077, 0644, 0600},  // never more than the mask allows
+    };
+    const std::string model = PathOf("W2_EXTRACT.txt");
+    const std::string target = PathOf("REPORT.csv");
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.model) + "/" + std::to_string(c.mask);
+        Write(model, "FORM W-2\r\n");
+        ASSERT_EQ(chmod(model.c_str(), c.model), 0);
+        unlink(target.c_str());
+        if (c.existing) {
+            Write(target, "earlier");
+            ASSERT_EQ(chmod(target.c_str(), *c.existing), 0);
+        }
+        const mode_t previousMask = umask(c.mask);
+        files.ReplaceFileWithRightsOf(target, "a,b\r\n", model);
+        umask(previousMask);
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0) << label;
+        EXPECT_EQ(info.st_mode & 07777, c.expected) << label;
+        EXPECT_EQ(Read(target), "a,b\r\n") << label;
+    }
+}
+#endif
 // A new file written from another one (an import file from its extract) gets that file's
 // permission bits less the process's mask; a replaced file keeps its own bits.
 TEST_F(FileSystemTest, ReplaceFileLikeTakesTheModelsPermissionsForANewFile) {
@@ -511,6 +551,24 @@ TEST_F(FileSystemTest, PathsLongerThanMaxPathOnWindows) {
     EXPECT_TRUE(files.IsExistingFile(path));
     EXPECT_EQ(files.ReadWholeFile(path), "two");
     EXPECT_EQ(FullPath(path), path);
+}
+
+// A mapped extract rewritten in place, or given a later write time, tells so; untouched, not.
+TEST_F(FileSystemTest, ContentTellsWhetherItsFileChangedOnWindows) {
+    const std::string path = PathOf("extract.txt");
+    const std::string bytes(3 * 4096 + 100, 'a');
+    Write(path, bytes);
+    const FileContent content = files.ReadFile(path);
+    ASSERT_EQ(content.View(), bytes);
+    EXPECT_FALSE(content.Changed());
+    {
+        std::fstream inPlace(FsPath(path), std::ios::in | std::ios::out | std::ios::binary);
+        inPlace.seekp(10);
+        inPlace << "changed";
+    }
+    const fs::file_time_type later = fs::last_write_time(FsPath(path)) + std::chrono::seconds(10);
+    fs::last_write_time(FsPath(path), later);
+    EXPECT_TRUE(content.Changed());
 }
 
 // A symbolic link at the final name is neither written through nor replaced.

@@ -24,9 +24,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "FakeDialogs.h"
+#include "FieldListView.h"
 #include "platform/FileSystem.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/Dialogs.h"
@@ -47,7 +48,7 @@ protected:
         ASSERT_GE(position, 0) << name;
         form.coForm->setCurrentIndex(position);
     }
-    QTreeWidgetItem* Item(int index) { return form.lvDestination->topLevelItem(index); }
+    QModelIndex Item(int index) const { return FieldRow(form, index); }
     int CheckedCount() const { return form.CountCheckedFields(); }
     std::string Status() const { return form.TypeStatus->text().toStdString(); }
     QAction* FieldListAction(const char* caption) {
@@ -68,7 +69,7 @@ protected:
     }
     void OpenViewer() {
         ChooseForm("W-2");
-        Item(0)->setCheckState(0, Qt::Checked);
+        SetFieldMark(form, 0, true);
         form.bDisplay->click();
         ASSERT_TRUE(viewer.isVisible());
     }
@@ -84,16 +85,16 @@ protected:
 TEST_F(FirstUseTest, AltKeysNeverTypeIntoTheFormSelector) {
     ShowActive();
     ChooseForm("W-2");
-    Item(0)->setCheckState(0, Qt::Checked);
-    Item(5)->setCheckState(0, Qt::Checked);
+    SetFieldMark(form, 0, true);
+    SetFieldMark(form, 5, true);
     form.coForm->setFocus();
     for (const Qt::Key key : {Qt::Key_F, Qt::Key_X, Qt::Key_2}) {
         QTest::keyClick(form.coForm, key, Qt::AltModifier);
         EXPECT_EQ(form.coForm->currentText().toStdString(), "W-2") << key;
         ASSERT_EQ(CheckedCount(), 2) << key;
     }
-    Item(0)->setCheckState(0, Qt::Unchecked);
-    Item(5)->setCheckState(0, Qt::Unchecked);
+    SetFieldMark(form, 0, false);
+    SetFieldMark(form, 5, false);
     ASSERT_FALSE(form.bDisplay->isEnabled());
     QTest::keyClick(form.coForm, Qt::Key_D, Qt::AltModifier);
     EXPECT_EQ(form.coForm->currentText().toStdString(), "W-2");
@@ -132,7 +133,7 @@ TEST_F(FirstUseTest, CheckAllAndUncheckAllRunTheClicksReaction) {
     const int last = form.Run().FieldList().FieldItemCount() - 1;
     EXPECT_EQ(CheckedCount(), 98);
     EXPECT_TRUE(form.bDisplay->isEnabled());
-    EXPECT_EQ(form.lvDestination->currentItem(), Item(last));
+    EXPECT_EQ(form.lvDestination->currentIndex(), Item(last));
     EXPECT_EQ(Status(), std::string(FieldTypeDescription(form.Run().FieldList().FieldItemTypeCode(last))));
 
     uncheckAll->trigger();

@@ -13,9 +13,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "FakeDialogs.h"
+#include "FieldListView.h"
 #include "catalogue/uSchema.h"
 #include "extract/Template.h"
 #include "platform/FileSystem.h"
@@ -46,12 +47,10 @@ protected:
         ASSERT_GE(position, 0) << name;
         form.coForm->setCurrentIndex(position);
     }
-    QTreeWidgetItem* Item(int index) { return form.lvDestination->topLevelItem(index); }
-    void Check(int index, bool checked) {
-        Item(index)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-    }
+    QModelIndex Item(int index) const { return FieldRow(form, index); }
+    void Check(int index, bool checked) { SetFieldMark(form, index, checked); }
     std::string Status() const { return form.TypeStatus->text().toStdString(); }
-    std::string Header() const { return form.lvDestination->headerItem()->text(0).toStdString(); }
+    std::string Header() const { return FieldListHeader(form).toStdString(); }
     // The listed fields as catalogue entries: type code then caption.
     std::vector<std::string> ListedEntries() const {
         std::vector<std::string> entries;
@@ -84,8 +83,8 @@ TEST_F(MainWindowTest, StartsWithNoFormAndDisplayTemplateDisabled) {
     EXPECT_TRUE(form.coForm->isEditable());
     EXPECT_EQ(form.coForm->currentIndex(), -1);
     EXPECT_TRUE(form.coForm->currentText().isEmpty());
-    EXPECT_EQ(form.lvDestination->topLevelItemCount(), 0);
-    EXPECT_EQ(form.lvDestination->columnCount(), 1);
+    EXPECT_EQ(FieldRowCount(form), 0);
+    EXPECT_EQ(form.lvDestination->model()->columnCount(), 1);
     EXPECT_EQ(Header(), kStartHeader);
     EXPECT_EQ(Status(), "");
     EXPECT_FALSE(form.bDisplay->isEnabled());
@@ -110,8 +109,8 @@ TEST_F(MainWindowTest, ChoosingAFormListsItsFieldsUnchecked) {
     EXPECT_EQ(Header(), kFieldsHeader);
     EXPECT_EQ(ListedEntries(), FormFields(FindFormIndex("W-2").value()));
     for (int i = 0; i < form.Run().FieldList().FieldItemCount(); ++i) {
-        EXPECT_EQ(Item(i)->checkState(0), Qt::Unchecked);
-        EXPECT_EQ(Item(i)->text(0).toStdString(), form.Run().FieldList().FieldItemCaption(i));
+        EXPECT_FALSE(IsFieldMarked(form, i));
+        EXPECT_EQ(Item(i).data().toString().toStdString(), form.Run().FieldList().FieldItemCaption(i));
     }
     ChooseForm("1098-E");
     EXPECT_EQ(ListedEntries(), FormFields(FindFormIndex("1098-E").value()));
@@ -170,21 +169,21 @@ TEST_F(MainWindowTest, CheckMarksDriveHintSelectionAndDisplayTemplate) {
     Check(11, true);
     EXPECT_EQ(Status(), Description(11));
     EXPECT_FALSE(Status().empty());
-    EXPECT_EQ(form.lvDestination->currentItem(), Item(11));
-    EXPECT_TRUE(Item(11)->isSelected());
+    EXPECT_EQ(form.lvDestination->currentIndex(), Item(11));
+    EXPECT_TRUE(IsFieldSelected(form, 11));
     EXPECT_TRUE(form.bDisplay->isEnabled());
     EXPECT_EQ(form.CountCheckedFields(), 1);
 
     Check(14, true);
     EXPECT_EQ(Status(), Description(14));
-    EXPECT_EQ(form.lvDestination->currentItem(), Item(14));
-    EXPECT_FALSE(Item(11)->isSelected());
+    EXPECT_EQ(form.lvDestination->currentIndex(), Item(14));
+    EXPECT_FALSE(IsFieldSelected(form, 11));
     EXPECT_EQ(form.CountCheckedFields(), 2);
 
     // Unchecking empties the pane although another checked field stays selected.
     Check(11, false);
     EXPECT_EQ(Status(), "");
-    EXPECT_EQ(form.lvDestination->currentItem(), Item(14));
+    EXPECT_EQ(form.lvDestination->currentIndex(), Item(14));
     EXPECT_TRUE(form.bDisplay->isEnabled());
 
     Check(14, false);
@@ -193,10 +192,28 @@ TEST_F(MainWindowTest, CheckMarksDriveHintSelectionAndDisplayTemplate) {
     EXPECT_EQ(form.CountCheckedFields(), 0);
 }
 
+// The marks live in the run's field list alone: a mark set with the keyboard in the view
+// is the list's, and the window counts the list's marks.
+TEST_F(MainWindowTest, TheViewShowsAndSetsTheMarksOfTheRunsFieldList) {
+    ChooseForm("1098-E");
+    form.lvDestination->setCurrentIndex(Item(11));
+    QTest::keyClick(form.lvDestination, Qt::Key_Space);
+    EXPECT_TRUE(form.Run().FieldList().Items()[11].checked);
+    EXPECT_TRUE(IsFieldMarked(form, 11));
+    EXPECT_EQ(form.Run().FieldList().CheckedCount(), 1);
+    EXPECT_EQ(form.CountCheckedFields(), 1);
+    EXPECT_EQ(Status(), Description(11));
+    EXPECT_TRUE(form.bDisplay->isEnabled());
+    QTest::keyClick(form.lvDestination, Qt::Key_Space);
+    EXPECT_FALSE(form.Run().FieldList().Items()[11].checked);
+    EXPECT_EQ(form.CountCheckedFields(), 0);
+    EXPECT_FALSE(form.bDisplay->isEnabled());
+}
+
 TEST_F(MainWindowTest, SelectingAFieldShowsItsTypeDescription) {
     ChooseForm("1098-E");
     for (const int index : {0, 11, 14, 10}) {
-        form.lvDestination->setCurrentItem(Item(index));
+        form.lvDestination->setCurrentIndex(Item(index));
         EXPECT_EQ(Status(), Description(index)) << index;
     }
 }

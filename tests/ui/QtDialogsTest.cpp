@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -72,13 +73,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(QtProgressTest, ShowsTheRecordsConvertedAndReportsCancel) {
     QtDialogs dialogs;
-    auto progress = dialogs.OpenProgress(nullptr, "Converting", 10);
+    auto progress = dialogs.OpenProgress(nullptr, "Converting <b>x</b>", 10);
     QProgressDialog* shown = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QProgressDialog*>(widget)) shown = dialog;
     }
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isVisible());
+    // The label may quote an extract's name: as written, never as markup.
+    const auto* label = shown->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QStringLiteral("Converting <b>x</b>"));
     EXPECT_TRUE(progress->Update(4, 10));
     EXPECT_EQ(shown->value(), 4);
     EXPECT_EQ(shown->maximum(), 10);
@@ -88,8 +94,8 @@ TEST(QtProgressTest, ShowsTheRecordsConvertedAndReportsCancel) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-// A value error quotes the extract line as read; a line of megabytes is cut in the box
-// (the console tool still prints it whole).
+// A value error quotes the extract line as read (at most its first 200 bytes); a long
+// line is cut in the box all the same.
 TEST(MessageTextTest, CutsOnlyOverlongLines) {
     const std::string huge(5'000'000, 'x');
     const QString shown = MessageText("Record # 1\r\nmaps \"" + huge + "\"", 12);

@@ -19,9 +19,10 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "FakeDialogs.h"
 #include "platform/FileSystem.h"
@@ -72,9 +73,11 @@ protected:
         EXPECT_NE(form.ReportWindow(), nullptr);
         return *form.ReportWindow();
     }
-    QString Cell(const TfmReport& report, int row, int column) const {
-        return report.tvProblems->item(row, column)->text();
+    static QString Cell(const TfmReport& report, int row, int column) {
+        const QAbstractItemModel& shown = *report.tvProblems->model();
+        return shown.index(row, column).data().toString();
     }
+    static int ProblemRows(const TfmReport& report) { return report.tvProblems->model()->rowCount(); }
 
     QTemporaryDir folder;
     FakeDialogs dialogs;
@@ -114,7 +117,7 @@ TEST_F(ReportWindowTest, OpensTheReportWithoutWritingAnything) {
     EXPECT_TRUE(store.folders.empty());
     EXPECT_TRUE(report.lSummary->text().contains(
         QStringLiteral("FORM: 1098-E  RECORDS: 2  ERRORS: 1  NOTICES: 2")));
-    EXPECT_EQ(report.tvProblems->rowCount(), 3);
+    EXPECT_EQ(ProblemRows(report), 3);
     EXPECT_EQ(report.tvTotals->rowCount(), 1);
     EXPECT_EQ(report.tvTotals->item(0, 2)->text().toStdString(), "1000.00");
     EXPECT_EQ(form.coForm->currentText().toStdString(), "1098-E");
@@ -130,7 +133,9 @@ TEST_F(ReportWindowTest, FiltersBySeverityAndKindAndSortsByNumber) {
         report.coFilter->setCurrentIndex(report.coFilter->findText(QString::fromLatin1(caption)));
         EXPECT_EQ(report.VisibleProblemCount(), rows) << caption;
     }
-    report.tvProblems->sortItems(1, Qt::DescendingOrder);  // by line
+    // The view holds the rows the filter lets through: all of them again for the sort.
+    report.coFilter->setCurrentIndex(0);
+    report.tvProblems->sortByColumn(1, Qt::DescendingOrder);  // by line
     EXPECT_EQ(Cell(report, 0, 1).toStdString(), "9");
     EXPECT_EQ(Cell(report, 2, 1).toStdString(), "6");
 }
@@ -138,16 +143,39 @@ TEST_F(ReportWindowTest, FiltersBySeverityAndKindAndSortsByNumber) {
 TEST_F(ReportWindowTest, ShowFullTinsRevealsTheMaskedDigits) {
     TfmReport& report = CheckExtract(Write("EXTRACT.txt", kExtract));
     const auto tinCell = [&report] {
-        for (int row = 0; row < report.tvProblems->rowCount(); ++row) {
-            if (report.tvProblems->item(row, 7)->text().startsWith(QStringLiteral("duplicate"))) {
-                return report.tvProblems->item(row, 5)->text().toStdString();
+        for (int row = 0; row < ProblemRows(report); ++row) {
+            if (Cell(report, row, 7).startsWith(QStringLiteral("duplicate"))) {
+                return Cell(report, row, 5).toStdString();
             }
         }
         return std::string();
     };
     EXPECT_EQ(tinCell(), "XX-XXX6789");
+    const QString firstRow = Cell(report, 0, 1);
     report.cbShowTins->setChecked(true);
     EXPECT_EQ(tinCell(), "12-3456789");
+    EXPECT_EQ(ProblemRows(report), 3);
+    EXPECT_EQ(Cell(report, 0, 1), firstRow);
+}
+
+// The same bytes read the same in the window and in the saved page: UTF-8 where they
+// are UTF-8, Windows-1252 where they are not.
+TEST_F(ReportWindowTest, TheWindowAndTheSavedPageDecodeValuesAlike) {
+    const std::string extract =
+        Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "FIRST RECIPIENT",
+               "123-45-6789", "caf\xC3\xA9", "SECOND RECIPIENT", "12-3456789", "\xE9t\xE9",
+               "{END DATA}"});
+    TfmReport& report = CheckExtract(Write("EXTRACT.txt", extract));
+    dialogs.SetNextSaveFile(PathOf("report.html"));
+    report.bSave->click();
+    const QString page = QString::fromUtf8(QByteArray::fromStdString(Read(PathOf("report.html"))));
+    for (const char* utf8 : {"caf\xC3\xA9", "\xC3\xA9t\xC3\xA9"}) {
+        const QString value = QString::fromUtf8(utf8);
+        bool inWindow = false;
+        for (int row = 0; row < ProblemRows(report); ++row) inWindow |= Cell(report, row, 5) == value;
+        EXPECT_TRUE(inWindow) << utf8;
+        EXPECT_TRUE(page.contains(QStringLiteral("<td>") + value + QStringLiteral("</td>"))) << utf8;
+    }
 }
 
 TEST_F(ReportWindowTest, SavesEachFormatByTheFileSuffix) {
@@ -175,12 +203,49 @@ TEST_F(ReportWindowTest, SavesEachFormatByTheFileSuffix) {
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// A folder named like markup shows as written: the labels never take text for rich text.
+TEST_F(ReportWindowTest, LabelsShowPathsAndExtractTextAsPlainText) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("<b>")));
+    TfmReport& report = CheckExtract(Write("<b>/EXTRACT.txt", kExtract));
+    for (const QLabel* label : {report.lSummary, report.lTinTypes, form.TypeStatus}) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+    EXPECT_TRUE(report.lSummary->text().contains(QStringLiteral("/<b>/EXTRACT.txt")));
+    // Rendered as markup, "<b>" would vanish and the rest turn bold; as plain text the
+    // label needs the room of its four characters.
+    QLabel plain(QStringLiteral("<b>x</b>"));
+    plain.setTextFormat(report.lSummary->textFormat());
+    QLabel rich(QStringLiteral("<b>x</b>"));
+    rich.setTextFormat(Qt::RichText);
+    EXPECT_GT(plain.sizeHint().width(), rich.sizeHint().width());
+}
+
+#ifndef _WIN32
+// A saved report, new or replacing a wider file, is as private as the extract.
+TEST_F(ReportWindowTest, ASavedReportTakesTheExtractsPermissions) {
+    const std::string extract = Write("EXTRACT.txt", kExtract);
+    ASSERT_TRUE(QFile::setPermissions(QFile::decodeName(extract.c_str()),
+                                      QFile::ReadOwner | QFile::WriteOwner));
+    TfmReport& report = CheckExtract(extract);
+    const std::string saved = Write("report.html", "an earlier report");
+    ASSERT_TRUE(QFile::setPermissions(QFile::decodeName(saved.c_str()),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                          QFile::ReadOther));
+    dialogs.SetNextSaveFile(saved);
+    report.bSave->click();
+    EXPECT_EQ(QFileInfo(QFile::decodeName(saved.c_str())).permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+    EXPECT_EQ(Read(saved).rfind("<!DOCTYPE html>", 0), 0u);
+}
+#endif
+
 TEST_F(ReportWindowTest, ASegmentFailureShowsItsMessageInTheSummary) {
     TfmReport& report = CheckExtract(Write("EXTRACT.txt", Lines({"FORM 1098-E", "KEY 0011"})));
     EXPECT_TRUE(report.lSummary->text().contains(QStringLiteral("Rule K4 failed:")));
     EXPECT_TRUE(report.lSummary->text().contains(
         QStringLiteral("1098-E (2019) checksum error in KEY segment.")));
-    EXPECT_EQ(report.tvProblems->rowCount(), 0);
+    EXPECT_EQ(ProblemRows(report), 0);
 }
 
 TEST_F(ReportWindowTest, AnUnreadableExtractReachesTheFailureDisplay) {

@@ -12,9 +12,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "FakeDialogs.h"
+#include "FieldListView.h"
 #include "extract/ImportFile.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemSettings.h"
@@ -65,8 +66,8 @@ protected:
     }
     std::vector<int> CheckedItems() const {
         std::vector<int> checked;
-        for (int i = 0; i < form.lvDestination->topLevelItemCount(); ++i) {
-            if (form.lvDestination->topLevelItem(i)->checkState(0) == Qt::Checked) {
+        for (int i = 0; i < FieldRowCount(form); ++i) {
+            if (IsFieldMarked(form, i)) {
                 checked.push_back(i);
             }
         }
@@ -76,7 +77,7 @@ protected:
         EXPECT_EQ(form.coForm->currentText().toStdString(), "1098-E");
         EXPECT_EQ(form.coForm->currentIndex(), form.coForm->findText(QStringLiteral("1098-E")));
         EXPECT_EQ(CheckedItems(), kChecked1098E);
-        EXPECT_EQ(form.lvDestination->currentItem(), form.lvDestination->topLevelItem(14));
+        EXPECT_EQ(form.lvDestination->currentIndex(), FieldRow(form, 14));
         EXPECT_TRUE(form.bDisplay->isEnabled());
         EXPECT_EQ(form.TypeStatus->text().toStdString(),
                   FieldTypeDescription(form.Run().FieldList().FieldItemTypeCode(14)));
@@ -161,8 +162,8 @@ TEST_F(VerificationTest, CancellingTheOpenDialogChangesNothing) {
 
 TEST_F(VerificationTest, VerifyingAnotherFormReplacesFormAndCheckMarks) {
     form.coForm->setCurrentIndex(form.coForm->findText(QStringLiteral("W-2")));
-    form.lvDestination->topLevelItem(1)->setCheckState(0, Qt::Checked);
-    form.lvDestination->topLevelItem(5)->setCheckState(0, Qt::Checked);
+    SetFieldMark(form, 1, true);
+    SetFieldMark(form, 5, true);
 
     dialogs.SetNextOpenFile(WriteExtract(Extract1098E()));
     dialogs.SetNextAnswer(MessageAnswer::No);
@@ -207,7 +208,7 @@ TEST_F(VerificationTest, AnExtractThatCannotBeReadIsReportedWithAPeriod) {
 
 TEST_F(VerificationTest, ARejectedFormSegmentLeavesTheWindowAsItWas) {
     form.coForm->setCurrentIndex(form.coForm->findText(QStringLiteral("W-2")));
-    form.lvDestination->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    SetFieldMark(form, 2, true);
     dialogs.SetNextOpenFile(WriteExtract(Lines({"FORM W-9", "KEY 001", "{BEGIN DATA}"})));
     form.bVerify->click();
 
