@@ -113,8 +113,34 @@ bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& target, bo
 
 }  // namespace
 
+namespace {
+
+bool IsDriveLetterPath(std::wstring_view path) {
+    return path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+           path[1] == L':' && path[2] == L'\\';
+}
+
+// The form people read, and that Quillory's importer and the Open dialog take: a drive
+// letter or server path without the \\?\ prefix, unless the name is too long to work
+// without it.
+std::wstring WithoutLongPrefix(const std::wstring& full) {
+    std::wstring plain;
+    if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        plain = L"\\\\" + full.substr(8);
+    } else if (full.rfind(L"\\\\?\\", 0) == 0 && IsDriveLetterPath(std::wstring_view(full).substr(4))) {
+        plain = full.substr(4);
+    } else {
+        return full;
+    }
+    return plain.size() < MAX_PATH - 12 ? plain : full;
+}
+
+}  // namespace
+
+// Backslashes only, "." and ".." resolved against the working folder, and no \\?\ prefix
+// that the name does not need: the folder a user is told and Quillory is given.
 std::string FullPath(const std::string& path) {
-    return Narrow(FullWidePath(path));
+    return Narrow(WithoutLongPrefix(FullWidePath(path)));
 }
 
 std::string FileSystem::ReadWholeFile(const std::string& path) {

@@ -553,6 +553,31 @@ TEST_F(FileSystemTest, PathsLongerThanMaxPathOnWindows) {
     EXPECT_EQ(FullPath(path), path);
 }
 
+// Names as Windows writes them, whatever form the caller gave: backslashes, the working
+// folder's drive and folder for a relative name, no \\?\ prefix unless the name needs it.
+TEST_F(FileSystemTest, FullPathIsAsWindowsWritesIt) {
+    const std::string longName = "C:\\" + std::string(150, 'a') + "\\" + std::string(150, 'b') +
+                                 "\\x.txt";
+    const struct {
+        std::string given;
+        std::string full;
+    } cases[] = {
+        {"C:/a/b/x.txt", "C:\\a\\b\\x.txt"},
+        {"\\\\?\\C:\\a\\x.txt", "C:\\a\\x.txt"},
+        {"\\\\?\\UNC\\server\\share\\x.txt", "\\\\server\\share\\x.txt"},
+        {"Z:\\mapped\\x.txt", "Z:\\mapped\\x.txt"},
+        {"\\\\?\\" + longName, "\\\\?\\" + longName},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FullPath(c.given), c.full) << c.given;
+
+    const fs::path previous = fs::current_path();
+    fs::create_directory(dir.path() / "sub");
+    fs::current_path(dir.path() / "sub");
+    const std::string up = FullPath("..\\x.txt");
+    fs::current_path(previous);
+    EXPECT_EQ(up, PathOf("x.txt"));
+}
+
 // A mapped extract rewritten in place, or given a later write time, tells so; untouched, not.
 TEST_F(FileSystemTest, ContentTellsWhetherItsFileChangedOnWindows) {
     const std::string path = PathOf("extract.txt");
