@@ -254,6 +254,8 @@ void TForm1::FormDestroy() {
 
 void TForm1::SetCommandLineArguments(std::vector<std::string> arguments) {
     FArguments = std::move(arguments);
+    // The extract named there is where the user's files are.
+    if (!FArguments.empty()) FDialogs.RememberFolderOf(FArguments.front());
 }
 
 bool TForm1::ShowAtStartUp() {
