@@ -342,6 +342,7 @@ std::string ReportJson(const ExtractReport& report, bool showTins) {
     json["form"] = OptionalText(report.form);
     json["rule"] = OptionalText(report.rule);
     json["message"] = OptionalText(report.message);
+    if (report.hint) json["hint"] = Text(*report.hint);
     json["records"] = report.records;
     json["errorCount"] = report.errorCount;
     json["noticeCount"] = report.noticeCount;
@@ -357,7 +358,7 @@ std::string ReportCsv(const ExtractReport& report, bool showTins) {
     AppendCsvRow(out, {"severity", "line", "record", "field", "index", "caption", "code", "value",
                        "stored", "reason", "kind", "firstRecord"});
     if (report.rule) {
-        AppendCsvRow(out, {"failure", "", "", "", "", "", "", "", "", report.message.value_or(""),
+        AppendCsvRow(out, {"failure", "", "", "", "", "", "", "", "", FailureText(report),
                            *report.rule, ""});
     }
     for (std::size_t i = 0; i < ReportRowCount(report); ++i) {
@@ -369,7 +370,7 @@ std::string ReportCsv(const ExtractReport& report, bool showTins) {
 std::string ReportText(const ExtractReport& report, bool showTins) {
     std::string out = "EXTRACT = " + report.extract + "\n" + SummaryLine(report) + "\n";
     if (report.rule) {
-        out += "\nRULE " + *report.rule + " FAILED:\n" + LfText(report.message.value_or("")) + "\n";
+        out += "\nRULE " + *report.rule + " FAILED:\n" + LfText(FailureText(report)) + "\n";
     }
     if (report.errorCount > 0) {
         AppendTable(out, "ERRORS", {"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE", "REASON"},
@@ -399,7 +400,7 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
            "</p>\n";
     if (report.rule) {
         out += "<p>Rule " + Html(*report.rule) + " failed:</p>\n<pre>" +
-               Html(LfText(report.message.value_or(""))) + "</pre>\n";
+               Html(LfText(FailureText(report))) + "</pre>\n";
     }
     AppendHtmlTable(out, "Errors", {"Line", "Record", "Field", "Caption", "Code", "Value", "Reason"},
                     TableRows(report, ReportSeverity::Error, kErrorColumns, showTins, false));
