@@ -54,7 +54,7 @@ std::optional<CheckRequest> ParseRequest(const std::vector<std::string>& args) {
         return std::nullopt;
     }
     CheckRequest request;
-    request.extractFile = parsed->Operands().front();
+    request.extractFile = AbsoluteFileName(parsed->Operands().front());
     if (const std::optional<std::string> format = parsed->Value("--format")) {
         const std::optional<ReportWriter> write = WriterNamed(*format);
         if (!write) return std::nullopt;

@@ -32,7 +32,7 @@ std::optional<VerifyRequest> ParseRequest(const std::vector<std::string>& args) 
         return std::nullopt;
     }
     VerifyRequest request;
-    request.extractFile = parsed->Operands().front();
+    request.extractFile = AbsoluteFileName(parsed->Operands().front());
     request.save = !parsed->Has("--no-save");
     request.allErrors = parsed->Has("--all-errors");
     return request;

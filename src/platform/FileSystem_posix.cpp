@@ -118,6 +118,40 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+std::string AbsoluteFileName(const std::string& name) {
+    if (name.empty()) return name;
+    std::vector<std::string_view> parts;
+    std::size_t undoable = 0;  // leading parts that come from the current folder
+    const auto split = [&parts, &undoable](std::string_view path, bool fromCurrentFolder) {
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            const std::size_t slash = std::min(path.find('/', start), path.size());
+            const std::string_view part = path.substr(start, slash - start);
+            start = slash + 1;
+            if (part.empty() || part == ".") continue;
+            if (part == ".." && (undoable > 0 || parts.empty()) && undoable == parts.size()) {
+                if (!parts.empty()) {
+                    parts.pop_back();
+                    --undoable;
+                }
+                continue;
+            }
+            parts.push_back(part);
+            if (fromCurrentFolder) ++undoable;
+        }
+    };
+    const std::string current = name.front() == '/' ? std::string() : CurrentFolder();
+    split(current, true);
+    split(name, false);
+    std::string absolute;
+    for (const std::string_view part : parts) {
+        absolute += '/';
+        absolute += part;
+    }
+    if (absolute.empty() || name.back() == '/') absolute += '/';
+    return absolute;
+}
+
 std::string FullPath(const std::string& path) {
     if (path.empty()) return CurrentFolder();
     if (path.front() == '/') return CleanAbsolutePath(path);

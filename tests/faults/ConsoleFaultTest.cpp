@@ -285,6 +285,33 @@ TEST_F(ConsoleFaults, StoreThatCannotBeWritten) {
     }
 }
 
+// --- relative extract names -------------------------------------------------------------------
+
+// However the extract is named from its own folder or another, the folder handed to
+// Quillory is absolute: its importer, started elsewhere, must find the file.
+TEST_F(ConsoleFaults, RelativeExtractNamesHandOnAnAbsoluteFolder) {
+    fs::create_directory(work / "sub");
+    struct Case {
+        std::string given;
+        fs::path from;
+    };
+    const Case cases[] = {
+        {"E.txt", work}, {"./E.txt", work}, {"../work/E.txt", work}, {"../E.txt", work / "sub"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        fs::remove(IniFile());
+        ToolRun run = Verify(c.given);
+        run.workingFolder = c.from.string();
+        const ToolResult result = RunTool(run);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find("FOLDER:  " + work.string() + "/\n"), std::string::npos)
+            << result.out;
+        EXPECT_NE(ReadBytes(IniFile().string()).find("TextDirectory=" + work.string() + "/\n"),
+                  std::string::npos);
+        EXPECT_EQ(ReadBytes(importFile), kExampleImport);
+    }
+}
+
 // --- links planted at an output's name -------------------------------------------------------
 
 // In a shared folder (mode 1777) a link at the import file's or the report's name, pointing
