@@ -116,7 +116,7 @@ int CheckCommand::Run(const std::vector<std::string>& args, std::ostream& out,
     try {
         return Check(*request, out);
     } catch (const Failure& failure) {
-        WriteText(err, FailureDisplayText(failure.what()));
+        WriteFailure(err, failure);
     } catch (const SilentAbort&) {
     } catch (const std::bad_alloc&) {
         WriteText(err, FailureDisplayText("Out of memory"));

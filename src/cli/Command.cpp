@@ -18,4 +18,9 @@ int ReportUsageError(const Command& command, std::ostream& err) {
     return kExitUsage;
 }
 
+void WriteFailure(std::ostream& err, const Failure& failure) {
+    err << CrLfToLf(FailureDisplayText(failure.what())) << '\n';
+    if (!failure.Detail().empty()) err << failure.Detail() << '\n';
+}
+
 }  // namespace ql::cli

@@ -88,7 +88,7 @@ int VerifyCommand::Run(const std::vector<std::string>& args, std::ostream& out,
     try {
         Verify(run, *request, out);
     } catch (const Failure& failure) {
-        WriteText(err, FailureDisplayText(failure.what()));
+        WriteFailure(err, failure);
         return kExitRejected;
     } catch (const SilentAbort&) {
         return kExitRejected;  // every rejected value has been reported

@@ -110,6 +110,7 @@ bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(fd, bytes.data(), std::min(bytes.size(), kChunk));
         if (written < 0 && errno == EINTR) continue;
+        if (written == 0) errno = 0;  // no reason given
         if (written <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -539,8 +540,15 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     bool Write(std::string_view bytes) override {
-        failed_ = failed_ || !WriteAll(file_.get(), bytes);
+        if (!failed_ && !WriteAll(file_.get(), bytes)) {
+            failed_ = true;
+            writeError_ = errno;
+        }
         return !failed_;
+    }
+
+    std::string WriteFailureDetail() const override {
+        return failed_ ? WhichFileAndWhy(writeError_) : std::string();
     }
 
     void Commit() override {
@@ -549,14 +557,14 @@ public:
 
     void CommitAfter(const std::function<void()>& check) override {
         CheckReplaceable(path_, final_);
-        if (failed_) throw Failure("Stream write error");
+        if (failed_) throw Failure("Stream write error", WriteFailureDetail());
         const int folder = final_.folder.get();
         struct stat existing {};
         const bool exists = fstatat(folder, final_.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
         fchmod(file_.get(), NewFileMode(exists ? &existing : nullptr, hasModel_ ? &model_ : nullptr));
         fsync(file_.get());  // best effort, as for any save; some file systems cannot
         if (temporary_.empty()) NameUnnamedFile();
-        if (!file_.Close()) throw Failure("Stream write error");
+        if (!file_.Close()) throw Failure("Stream write error", WhichFileAndWhy(errno));
         const FolderLock lock(folder);
         try {
             check();
@@ -581,6 +589,11 @@ private:
           model_(model != nullptr ? *model : std::string()),
           hasModel_(model != nullptr) {
         if (!temporary_.empty()) pendingName_.emplace(final_.folder.get(), temporary_);
+    }
+
+    std::string WhichFileAndWhy(int error) const {
+        const std::string why = error == 0 ? "nothing was written" : SystemReason(error);
+        return "\"" + FullPath(path_) + "\": " + why;
     }
 
     void Drop() {
@@ -613,15 +626,27 @@ private:
     std::string model_;
     bool hasModel_;
     bool failed_ = false;
+    int writeError_ = 0;
     std::optional<RemovedOnSignal> pendingName_;
 };
+
+// A name the file system can never hold fails at once, before any work is done for it.
+void FailIfNameTooLong(const std::string& path) {
+    const std::optional<FinalName> final = FinalName::Open(path);
+    struct stat info {};
+    const bool tooLong =
+        final ? fstatat(final->folder.get(), final->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+                    errno == ENAMETOOLONG
+              : errno == ENAMETOOLONG;
+    if (tooLong) CannotCreate(path, SystemReason(ENAMETOOLONG));
+}
 
 void ReplaceRegularFile(const std::string& path, std::string_view bytes,
                         const std::string* model, FileSystem::PendingFiles kind) {
     CheckReplaceable(path, FinalName::Of(path));
     const std::unique_ptr<PendingFile> file = PendingFile::Create(path, model, kind);
     if (!file) CannotCreate(path, SystemReason(errno));
-    if (!file->Write(bytes)) throw Failure("Stream write error");
+    if (!file->Write(bytes)) throw Failure("Stream write error", file->WriteFailureDetail());
     file->Commit();
 }
 }  // namespace
@@ -637,6 +662,7 @@ void FileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes
 
 std::unique_ptr<IPendingFile> FileSystem::BeginFile(const std::string& path,
                                                     const std::string& model) {
+    FailIfNameTooLong(path);
     try {
         CheckReplaceable(path, FinalName::Of(path));
     } catch (const Failure&) {
