@@ -279,7 +279,11 @@ TEST_F(ConsoleFaults, StoreThatCannotBeWritten) {
 
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.message);
+        // The specified message, then which file on a line of its own.
+        const std::size_t lineEnd = result.err.find('\n');
+        EXPECT_EQ(result.err.substr(0, lineEnd + 1), c.message);
+        EXPECT_EQ(result.err.find("\"" + config.string() + "/", lineEnd), lineEnd + 1)
+            << result.err;
         EXPECT_EQ(ReadBytes(importFile), kExampleImport);
         EXPECT_EQ(TakeSnapshot(config), configBefore);
 
