@@ -339,7 +339,6 @@ TEST_F(FileSystemTest, ReplaceFileRefusesALinkAtTheFinalName) {
     }
 }
 
-#ifndef _WIN32
 // A file read (mapped) and then changed: the content tells so. Cut short, reading on gives
 // zeros where the file ended instead of SIGBUS.
 TEST_F(FileSystemTest, ContentTellsWhetherItsFileChanged) {
@@ -405,7 +404,6 @@ TEST_F(FileSystemTest, CommitChecksWhileTheFolderIsLocked) {
     EXPECT_EQ(Read(PathOf("out.txt")), "content");
     EXPECT_EQ(ByteEntries(), (std::vector<std::string>{"model.txt", "out.txt"}));
 }
-#endif
 
 // A new file written from another one (an import file from its extract) gets that file's
 // permission bits less the process's mask; a replaced file keeps its own bits.

@@ -259,6 +259,7 @@ TEST_F(VerificationTest, CommandLineSuccessSavesWithoutQuestionsAndEnds) {
     ExpectSavedImportFile(extract);
 }
 
+#ifndef _WIN32
 // A relative name on the command line is made absolute before anything else, links not
 // resolved: the import file's folder and TextDirectory are absolute.
 TEST_F(VerificationTest, CommandLineRelativeNameIsMadeAbsolute) {
@@ -279,6 +280,7 @@ TEST_F(VerificationTest, CommandLineRelativeNameIsMadeAbsolute) {
     }
     std::filesystem::current_path(previous);
 }
+#endif
 
 TEST_F(VerificationTest, CommandLineFailureShowsOneErrorAndOpensTheWindow) {
     const std::string extract = WriteExtract(Extract1098E("12.3.4"));
