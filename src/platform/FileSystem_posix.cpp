@@ -568,6 +568,7 @@ public:
         const FolderLock lock(folder);
         try {
             check();
+            CheckReplaceable(path_, final_);  // once more, as late as can be
         } catch (...) {
             Drop();
             throw;
