@@ -47,6 +47,13 @@ private:
 // The absolute form of a file name, as messages quote it.
 std::string FullPath(const std::string& path);
 
+// The name made absolute against the current folder without resolving links: "." and
+// doubled separators are dropped; ".." only where it undoes a part of the current folder
+// (which the system gives with links resolved) and is otherwise kept, since after a link
+// it means the link target's parent. What a run does first with an extract's name, so
+// that the folder handed on is one another process can find.
+std::string AbsoluteFileName(const std::string& name);
+
 // True when both names reach one existing file (links followed): the same device and file
 // number, however the names are spelled.
 bool IsSameFile(const std::string& first, const std::string& second);

@@ -143,6 +143,11 @@ std::string FullPath(const std::string& path) {
     return Narrow(WithoutLongPrefix(FullWidePath(path)));
 }
 
+// The system's own completion of a name, which works on the text alone.
+std::string AbsoluteFileName(const std::string& name) {
+    return name.empty() ? name : FullPath(name);
+}
+
 std::string FileSystem::ReadWholeFile(const std::string& path) {
     Handle file(CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));

@@ -345,7 +345,6 @@ TEST_F(FileSystemTest, ReplaceFileRefusesALinkAtTheFinalName) {
     }
 }
 
-#ifndef _WIN32
 // A file read (mapped) and then changed: the content tells so. Cut short, reading on gives
 // zeros where the file ended instead of SIGBUS.
 TEST_F(FileSystemTest, ContentTellsWhetherItsFileChanged) {
@@ -411,7 +410,6 @@ TEST_F(FileSystemTest, CommitChecksWhileTheFolderIsLocked) {
     EXPECT_EQ(Read(PathOf("out.txt")), "content");
     EXPECT_EQ(ByteEntries(), (std::vector<std::string>{"model.txt", "out.txt"}));
 }
-#endif
 
 
 #ifndef _WIN32
@@ -645,6 +643,35 @@ TEST_F(FileSystemTest, ReadFileGivesEveryByteMappedOrNot) {
     EXPECT_EQ(files.ReadFile(PathOf("big.txt")).View(), bytes);
     EXPECT_EQ(files.ReadFile(PathOf("empty.txt")).View(), "");
 }
+
+#ifndef _WIN32
+// Absolute against the current folder; ".." undoes only a part of the current folder, and
+// after a part of the name is kept, as a link there would make it mean something else.
+TEST_F(FileSystemTest, AbsoluteFileNameResolvesNoLink) {
+    fs::create_directories(dir.path() / "sub");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path() / "sub");
+    const std::string sub = NameOf(dir.path() / "sub");
+    const std::string top = NameOf(dir.path());
+    const std::pair<std::string, std::string> cases[] = {
+        {"e.txt", sub + "/e.txt"},
+        {"./e.txt", sub + "/e.txt"},
+        {"../e.txt", top + "/e.txt"},
+        {"../sub//./e.txt", top + "/sub/e.txt"},
+        {"link/../e.txt", sub + "/link/../e.txt"},
+        {"/x/./y//z.txt", "/x/y/z.txt"},
+        {"/x/link/../z.txt", "/x/link/../z.txt"},
+        {"/../z.txt", "/z.txt"},
+        {"", ""},
+    };
+    std::vector<std::string> got;
+    for (const auto& [given, expected] : cases) got.push_back(AbsoluteFileName(given));
+    fs::current_path(previous);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i], cases[i].second) << cases[i].first;
+    }
+}
+#endif
 
 TEST_F(FileSystemTest, FullPathIsAbsoluteAndCleaned) {
     const fs::path previous = fs::current_path();
