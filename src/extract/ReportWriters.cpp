@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "extract/ExtractReport.h"
+#include "extract/Failure.h"
 #include "values/StringHelpers.h"
 
 namespace ql {
@@ -149,15 +150,6 @@ std::string SummaryLine(const ExtractReport& report) {
            "  ERRORS: " + Number(report.errorCount) + "  NOTICES: " + Number(report.noticeCount);
 }
 
-std::string LfText(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out += text[i];
-    }
-    return out;
-}
-
 std::string MoreNote(std::size_t shown, std::size_t count) {
     if (shown >= count) return {};
     return "(" + Number(count - shown) + " more not listed)\n";
@@ -241,7 +233,7 @@ std::string ReportCsv(const ExtractReport& report, bool showTins) {
 std::string ReportText(const ExtractReport& report, bool showTins) {
     std::string out = "EXTRACT = " + report.extract + "\n" + SummaryLine(report) + "\n";
     if (report.rule) {
-        out += "\nRULE " + *report.rule + " FAILED:\n" + LfText(report.message.value_or("")) + "\n";
+        out += "\nRULE " + *report.rule + " FAILED:\n" + CrLfToLf(report.message.value_or("")) + "\n";
     }
     std::vector<Row> rows;
     for (const ReportError& e : report.errors) {
@@ -300,7 +292,7 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
            "</p>\n";
     if (report.rule) {
         out += "<p>Rule " + Html(*report.rule) + " failed:</p>\n<pre>" +
-               Html(LfText(report.message.value_or(""))) + "</pre>\n";
+               Html(CrLfToLf(report.message.value_or(""))) + "</pre>\n";
     }
     std::vector<Row> rows;
     for (const ReportError& e : report.errors) {

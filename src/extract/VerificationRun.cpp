@@ -23,15 +23,11 @@ constexpr std::size_t kProgressInterval = 4096;
 // Data lines a chunk of records holds, near enough, when converted on several threads.
 constexpr std::size_t kChunkLines = 1 << 18;
 
-char AsciiUpper(char ch) {
-    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
-
 // The whole line equals the marker, ASCII letter case ignored.
 bool IsMarkerLine(std::string_view line, std::string_view marker) {
     if (line.size() != marker.size()) return false;
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (AsciiUpper(line[i]) != marker[i]) return false;
+        if (UpperCaseAscii(line[i]) != marker[i]) return false;
     }
     return true;
 }

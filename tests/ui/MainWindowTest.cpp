@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "Example1098E.h"
 #include "FakeDialogs.h"
 #include "catalogue/uSchema.h"
 #include "extract/Template.h"
@@ -224,7 +225,7 @@ TEST_F(MainWindowTest, DisplayTemplateShowsTheCoreTemplateInTheViewer) {
     EXPECT_EQ(viewer.TemplateLines(), expected);
     ASSERT_GE(expected.size(), 3u);
     EXPECT_EQ(expected[0], "FORM 1098-E");
-    EXPECT_EQ(expected[1], "KEY 0191000000000010010000");
+    EXPECT_EQ(expected[1], kKey1098E);
     EXPECT_EQ(viewer.RzMemo1->toPlainText().split(QLatin1Char('\n')).size(),
               static_cast<qsizetype>(expected.size()));
     EXPECT_EQ(viewer.RzMemo1->toPlainText().split(QLatin1Char('\n')).front().toStdString(),

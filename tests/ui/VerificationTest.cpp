@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "Example1098E.h"
 #include "FakeDialogs.h"
 #include "extract/ImportFile.h"
 #include "platform/QtFileSystem.h"
@@ -26,7 +27,6 @@
 namespace ql::testing {
 namespace {
 
-constexpr char kKey1098E[] = "KEY 0191000000000010010000";  // fields 0, 11 and 14
 const std::vector<int> kChecked1098E = {0, 11, 14};
 
 std::string Lines(const std::vector<std::string>& lines) {
