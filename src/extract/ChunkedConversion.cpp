@@ -12,12 +12,9 @@ namespace {
 
 // The first `lines` lines of `rest`, which then starts after them.
 std::string_view TakeLines(std::string_view& rest, std::size_t lines) {
-    LineCursor cursor(rest);
-    std::string_view line;
-    for (std::size_t i = 0; i < lines && cursor.Next(line); ++i) {
-    }
-    const std::string_view taken = rest.substr(0, cursor.Offset());
-    rest.remove_prefix(cursor.Offset());
+    const std::size_t end = SkipLines(rest, lines);
+    const std::string_view taken = rest.substr(0, end);
+    rest.remove_prefix(end);
     return taken;
 }
 

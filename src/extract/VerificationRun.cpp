@@ -85,6 +85,13 @@ void OutputLines::StreamTo(std::unique_ptr<IPendingFile> file) {
 void OutputLines::AppendLines(std::string_view lines, std::size_t count) {
     count_ += count;
     if (keeping_ == Keeping::CountOnly) return;
+    if (keeping_ == Keeping::Streamed && lines.size() >= kDirectWriteBytes) {
+        // Large enough to go to the file as they are, after what is buffered: one copy
+        // fewer.
+        Flush();
+        WriteOut(lines);
+        return;
+    }
     Room(lines.size());
     std::copy(lines.begin(), lines.end(), bytes_.data() + used_);
     used_ += lines.size();
@@ -110,9 +117,13 @@ void OutputLines::AppendRecord(const std::vector<std::string>& record) {
 // A write the system refused is remembered and reported when the file is saved, as
 // when the whole content was written at once; the lines after it are only counted.
 void OutputLines::Flush() {
-    if (file_ && !writeFailed_ && used_ > 0) writeFailed_ = !file_->Write(Bytes());
-    if (writeFailed_) file_.reset();
+    WriteOut(Bytes());
     used_ = 0;
+}
+
+void OutputLines::WriteOut(std::string_view bytes) {
+    if (file_ && !writeFailed_ && !bytes.empty()) writeFailed_ = !file_->Write(bytes);
+    if (writeFailed_) file_.reset();
 }
 
 void OutputLines::Discard() {

@@ -30,6 +30,8 @@ class OutputLines {
 public:
     // What is buffered before it is written to the pending file.
     static constexpr std::size_t kStreamBufferBytes = std::size_t{4} << 20;
+    // Lines appended at once from this size on are written without being buffered.
+    static constexpr std::size_t kDirectWriteBytes = std::size_t{1} << 20;
 
     enum class Keeping { InMemory, Streamed, CountOnly };
 
@@ -55,6 +57,7 @@ public:
 
 private:
     void Flush();
+    void WriteOut(std::string_view bytes);
     // Makes sure `bytes` more fit after the used part; the buffer grows, and is zeroed,
     // only when they do not, so a reused buffer costs nothing per line.
     void Room(std::size_t bytes) {

@@ -466,18 +466,25 @@ TEST_F(Verifier, StreamedImportFileEqualsTheOneKeptInMemory) {
         const std::string inMemory(verifier.Output().Bytes());
         ASSERT_EQ(verifier.Output().Count(), records);
 
-        files.pendingFiles = true;
-        files.pendingWrites = 0;
-        ASSERT_NO_THROW(verifier.Verify(bigExtractFile, ValueContext{}, feedback));
-        EXPECT_EQ(verifier.Output().HowKept(), OutputLines::Keeping::Streamed);
-        EXPECT_EQ(verifier.Output().Count(), records);
-        EXPECT_TRUE(verifier.Output().Bytes().size() <= OutputLines::kStreamBufferBytes * 2);
-        verifier.SaveImportFile(feedback);
-        EXPECT_EQ(files.files.at("/data/in/2019DM_BIG.txt"), inMemory) << records;
-        EXPECT_TRUE(files.pending.empty());
-        if (records == 300000u) {
-            EXPECT_GT(files.pendingWrites, 1u);  // written as it was made
+        // One thread; threads with small chunks; threads with chunks whose lines go to
+        // the file without being buffered.
+        for (const auto& [threads, chunk] : {std::pair{1u, 0u}, {2u, 0u}, {2u, 60000u}}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, chunks of " + std::to_string(chunk));
+            verifier.SetConversionThreads(threads, chunk);
+            files.pendingFiles = true;
+            files.pendingWrites = 0;
+            ASSERT_NO_THROW(verifier.Verify(bigExtractFile, ValueContext{}, feedback));
+            EXPECT_EQ(verifier.Output().HowKept(), OutputLines::Keeping::Streamed);
+            EXPECT_EQ(verifier.Output().Count(), records);
+            EXPECT_TRUE(verifier.Output().Bytes().size() <= OutputLines::kStreamBufferBytes * 2);
+            verifier.SaveImportFile(feedback);
+            EXPECT_EQ(files.files.at("/data/in/2019DM_BIG.txt"), inMemory) << records;
+            EXPECT_TRUE(files.pending.empty());
+            if (records == 300000u) {
+                EXPECT_GT(files.pendingWrites, 1u);  // written as it was made
+            }
         }
+        verifier.SetConversionThreads(0);
     }
 }
 
