@@ -22,7 +22,7 @@ struct Chunk {
     std::string_view text;
     std::size_t first = 0;  // its first record, counted from 0
     std::size_t count = 0;
-    std::string lines;
+    CommaLines lines;
     std::size_t converted = 0;
     std::optional<RejectedValue> rejected;
     std::size_t rejectedValues = 0;
@@ -48,7 +48,7 @@ void ConvertChunk(const ChunkedConversion& work, Chunk& chunk, RecordConverter& 
                   const std::function<void(const std::vector<std::string>&)>& write = {}) {
     converter.WatchWith(observer);
     converter.Reset();
-    chunk.lines.clear();
+    chunk.lines.Clear();
     chunk.converted = 0;
     chunk.rejected.reset();
     const std::size_t rejectedBefore = converter.RejectedValues();
@@ -72,7 +72,7 @@ void ConvertChunk(const ChunkedConversion& work, Chunk& chunk, RecordConverter& 
 // Hands a converted chunk on; false when the conversion ends with it.
 bool ConsumeChunk(const ChunkedConversion& work, Chunk& chunk, std::size_t index, std::size_t slot,
                   std::size_t chunks, ChunkedOutcome& outcome) {
-    if (!work.write) work.consume(chunk.lines, chunk.converted);
+    if (!work.write) work.consume(chunk.lines.View(), chunk.converted);
     outcome.rejectedValues += chunk.rejectedValues;
     if (work.afterChunk) work.afterChunk(slot);
     outcome.rejected = chunk.rejected;

@@ -1,5 +1,6 @@
 #include "extract/CommaText.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ql {
@@ -71,13 +72,22 @@ void AppendCommaText(std::string& out, const std::vector<std::string>& values) {
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-void AppendCommaLine(std::string& out, const std::vector<std::string>& values) {
-    const std::size_t start = out.size();
-    out.resize(start + CommaTextBound(values) + 2);
-    char* end = WriteCommaText(out.data() + start, values);
+char* CommaLines::Room(std::size_t bytes) {
+    if (bytes_.size() - used_ < bytes) bytes_.resize(std::max(bytes_.size() * 2, used_ + bytes));
+    return bytes_.data() + used_;
+}
+
+void CommaLines::Append(const std::vector<std::string>& values) {
+    char* const start = Room(CommaTextBound(values) + 2);
+    char* end = WriteCommaText(start, values);
     *end++ = '\r';
     *end++ = '\n';
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    used_ += static_cast<std::size_t>(end - start);
+}
+
+void CommaLines::AppendBytes(std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), Room(bytes.size()));
+    used_ += bytes.size();
 }
 
 std::string JoinCommaText(const std::vector<std::string>& values) {

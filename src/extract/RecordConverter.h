@@ -62,7 +62,7 @@ public:
     // `lines` (empty values past their end). False when a value was rejected.
     bool Convert(std::size_t record, LineCursor& lines);
     // Appends the output record's comma text and CR LF.
-    void AppendLine(std::string& out) const { AppendCommaLine(out, output_); }
+    void AppendLine(CommaLines& out) const { out.Append(output_); }
 
     const std::vector<std::string>& Output() const { return output_; }
     std::vector<std::string> TakeOutput() { return std::move(output_); }

@@ -68,8 +68,7 @@ IVerificationFeedback& QuietFeedback() {
 }  // namespace
 
 void OutputLines::Clear() {
-    bytes_.clear();
-    used_ = 0;
+    lines_.Clear();
     count_ = 0;
     keeping_ = Keeping::InMemory;
     file_.reset();
@@ -79,7 +78,7 @@ void OutputLines::Clear() {
 void OutputLines::StreamTo(std::unique_ptr<IPendingFile> file) {
     file_ = std::move(file);
     keeping_ = file_ ? Keeping::Streamed : Keeping::InMemory;
-    if (file_) Room(kStreamBufferBytes + kStreamBufferBytes / 4);
+    if (file_) lines_.Reserve(kStreamBufferBytes + kStreamBufferBytes / 4);
 }
 
 void OutputLines::AppendLines(std::string_view lines, std::size_t count) {
@@ -92,10 +91,8 @@ void OutputLines::AppendLines(std::string_view lines, std::size_t count) {
         WriteOut(lines);
         return;
     }
-    Room(lines.size());
-    std::copy(lines.begin(), lines.end(), bytes_.data() + used_);
-    used_ += lines.size();
-    if (keeping_ == Keeping::Streamed && used_ >= kStreamBufferBytes) Flush();
+    lines_.AppendBytes(lines);
+    if (keeping_ == Keeping::Streamed && lines_.Size() >= kStreamBufferBytes) Flush();
 }
 
 void OutputLines::CountOnly() {
@@ -106,19 +103,15 @@ void OutputLines::CountOnly() {
 void OutputLines::AppendRecord(const std::vector<std::string>& record) {
     ++count_;
     if (keeping_ == Keeping::CountOnly) return;
-    Room(CommaTextBound(record) + 2);
-    char* end = WriteCommaText(bytes_.data() + used_, record);
-    *end++ = '\r';
-    *end++ = '\n';
-    used_ = static_cast<std::size_t>(end - bytes_.data());
-    if (keeping_ == Keeping::Streamed && used_ >= kStreamBufferBytes) Flush();
+    lines_.Append(record);
+    if (keeping_ == Keeping::Streamed && lines_.Size() >= kStreamBufferBytes) Flush();
 }
 
 // A write the system refused is remembered and reported when the file is saved, as
 // when the whole content was written at once; the lines after it are only counted.
 void OutputLines::Flush() {
     WriteOut(Bytes());
-    used_ = 0;
+    lines_.Clear();
 }
 
 void OutputLines::WriteOut(std::string_view bytes) {
@@ -129,8 +122,7 @@ void OutputLines::WriteOut(std::string_view bytes) {
 void OutputLines::Discard() {
     if (keeping_ != Keeping::Streamed) return;
     file_.reset();
-    bytes_ = std::string();
-    used_ = 0;
+    lines_.Release();
     keeping_ = Keeping::CountOnly;
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommaText.h"
 #include "ExtractLines.h"
 #include "Failure.h"
 #include "FieldListModel.h"
@@ -53,20 +54,12 @@ public:
     std::size_t Count() const { return count_; }
     Keeping HowKept() const { return keeping_; }
     // The lines kept in memory (InMemory only).
-    std::string_view Bytes() const { return {bytes_.data(), used_}; }
+    std::string_view Bytes() const { return lines_.View(); }
 
 private:
     void Flush();
     void WriteOut(std::string_view bytes);
-    // Makes sure `bytes` more fit after the used part; the buffer grows, and is zeroed,
-    // only when they do not, so a reused buffer costs nothing per line.
-    void Room(std::size_t bytes) {
-        if (bytes_.size() - used_ < bytes)
-            bytes_.resize(std::max(bytes_.size() * 2, used_ + bytes));
-    }
-
-    std::string bytes_;  // the first used_ bytes hold the lines
-    std::size_t used_ = 0;
+    CommaLines lines_;
     std::size_t count_ = 0;
     Keeping keeping_ = Keeping::InMemory;
     std::unique_ptr<IPendingFile> file_;

@@ -19,6 +19,21 @@ TEST_P(CommaText, JoinsAndQuotes) {
     EXPECT_EQ(appended, "prefix;" + GetParam().line);
 }
 
+// Lines appended to a buffer used before, longer and shorter than what it held: each
+// line as JoinCommaText gives it, nothing left over from before.
+TEST(CommaLines, AppendsLinesToAReusedBuffer) {
+    CommaLines lines;
+    lines.Append({std::string(100, 'x'), "a b"});
+    lines.Clear();
+    lines.Append({"1", "2"});
+    lines.AppendBytes("raw\r\n");
+    lines.Append({"q\"", ""});
+    EXPECT_EQ(lines.View(), "1,2\r\nraw\r\n\"q\"\"\",\r\n");
+    EXPECT_EQ(lines.Size(), lines.View().size());
+    lines.Release();
+    EXPECT_TRUE(lines.View().empty());
+}
+
 using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
