@@ -45,7 +45,7 @@ IRecordObserver* ObserverOf(const ChunkedConversion& work, std::size_t slot) {
 // Converts a chunk's records; their lines go into the chunk, or to `write` when given.
 void ConvertChunk(const ChunkedConversion& work, Chunk& chunk, RecordConverter& converter,
                   IRecordObserver* observer,
-                  const std::function<void(const std::vector<std::string>&)>& write = {}) {
+                  const std::function<void(const RecordConverter&)>& write = {}) {
     converter.WatchWith(observer);
     converter.Reset();
     chunk.lines.Clear();
@@ -56,7 +56,7 @@ void ConvertChunk(const ChunkedConversion& work, Chunk& chunk, RecordConverter& 
     for (std::size_t i = 0; i < chunk.count; ++i) {
         if (converter.Convert(chunk.first + i + 1, lines)) {
             if (write) {
-                write(converter.Output());
+                write(converter);
             } else if (work.buildLines) {
                 converter.AppendLine(chunk.lines);
             }

@@ -100,10 +100,10 @@ void OutputLines::CountOnly() {
     keeping_ = Keeping::CountOnly;
 }
 
-void OutputLines::AppendRecord(const std::vector<std::string>& record) {
+void OutputLines::AppendRecord(const RecordConverter& converter) {
     ++count_;
     if (keeping_ == Keeping::CountOnly) return;
-    lines_.Append(record);
+    converter.AppendLine(lines_);
     if (keeping_ == Keeping::Streamed && lines_.Size() >= kStreamBufferBytes) Flush();
 }
 
@@ -410,6 +410,7 @@ VerificationRun::Selection VerificationRun::SelectedFields() const {
             selection.fields.push_back(PlanField(i, code));
         }
     }
+    selection.layout = LayoutOf(selection);
     return selection;
 }
 
@@ -534,8 +535,8 @@ void VerificationRun::ConvertAll(const Selection& selection, std::size_t records
     } else {
         // One chunk between two progress reports, its records written as they are made.
         work.chunkRecords = kProgressInterval;
-        work.write = [this](const std::vector<std::string>& record) {
-            FOutputLines.AppendRecord(record);
+        work.write = [this](const RecordConverter& converter) {
+            FOutputLines.AppendRecord(converter);
         };
         if (observer) work.observers.push_back(observer);
     }

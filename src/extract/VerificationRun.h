@@ -42,8 +42,8 @@ public:
     void StreamTo(std::unique_ptr<IPendingFile> file);
     // Lines from now on are counted and dropped.
     void CountOnly();
-    // Appends the comma text of one output record and its line end.
-    void AppendRecord(const std::vector<std::string>& record);
+    // Appends the comma text of the converter's output record and its line end.
+    void AppendRecord(const RecordConverter& converter);
     // Appends `count` lines already in comma text, each ended by CR LF.
     void AppendLines(std::string_view lines, std::size_t count);
     // Drops a pending file and what is buffered for it; the count stays.
