@@ -12,12 +12,9 @@ namespace {
 
 // The first `lines` lines of `rest`, which then starts after them.
 std::string_view TakeLines(std::string_view& rest, std::size_t lines) {
-    LineCursor cursor(rest);
-    std::string_view line;
-    for (std::size_t i = 0; i < lines && cursor.Next(line); ++i) {
-    }
-    const std::string_view taken = rest.substr(0, cursor.Offset());
-    rest.remove_prefix(cursor.Offset());
+    const std::size_t end = SkipLines(rest, lines);
+    const std::string_view taken = rest.substr(0, end);
+    rest.remove_prefix(end);
     return taken;
 }
 
@@ -25,7 +22,7 @@ struct Chunk {
     std::string_view text;
     std::size_t first = 0;  // its first record, counted from 0
     std::size_t count = 0;
-    std::string lines;
+    CommaLines lines;
     std::size_t converted = 0;
     std::optional<RejectedValue> rejected;
     std::size_t rejectedValues = 0;
@@ -48,10 +45,10 @@ IRecordObserver* ObserverOf(const ChunkedConversion& work, std::size_t slot) {
 // Converts a chunk's records; their lines go into the chunk, or to `write` when given.
 void ConvertChunk(const ChunkedConversion& work, Chunk& chunk, RecordConverter& converter,
                   IRecordObserver* observer,
-                  const std::function<void(const std::vector<std::string>&)>& write = {}) {
+                  const std::function<void(const RecordConverter&)>& write = {}) {
     converter.WatchWith(observer);
     converter.Reset();
-    chunk.lines.clear();
+    chunk.lines.Clear();
     chunk.converted = 0;
     chunk.rejected.reset();
     const std::size_t rejectedBefore = converter.RejectedValues();
@@ -59,7 +56,7 @@ void ConvertChunk(const ChunkedConversion& work, Chunk& chunk, RecordConverter& 
     for (std::size_t i = 0; i < chunk.count; ++i) {
         if (converter.Convert(chunk.first + i + 1, lines)) {
             if (write) {
-                write(converter.Output());
+                write(converter);
             } else if (work.buildLines) {
                 converter.AppendLine(chunk.lines);
             }
@@ -75,7 +72,7 @@ void ConvertChunk(const ChunkedConversion& work, Chunk& chunk, RecordConverter& 
 // Hands a converted chunk on; false when the conversion ends with it.
 bool ConsumeChunk(const ChunkedConversion& work, Chunk& chunk, std::size_t index, std::size_t slot,
                   std::size_t chunks, ChunkedOutcome& outcome) {
-    if (!work.write) work.consume(chunk.lines, chunk.converted);
+    if (!work.write) work.consume(chunk.lines.View(), chunk.converted);
     outcome.rejectedValues += chunk.rejectedValues;
     if (work.afterChunk) work.afterChunk(slot);
     outcome.rejected = chunk.rejected;

@@ -36,7 +36,7 @@ struct ChunkedConversion {
     // On the calling thread each record to write is handed over here instead of being
     // consumed as a chunk's lines, as soon as it is converted (buildLines aside): no
     // chunk's lines are held besides.
-    std::function<void(const std::vector<std::string>& record)> write;
+    std::function<void(const RecordConverter& converter)> write;
     // Called before each chunk is consumed with the records done so far; false stops.
     std::function<bool(std::size_t done)> progress;
 

@@ -1,5 +1,6 @@
 #include "extract/CommaText.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ql {
@@ -71,13 +72,70 @@ void AppendCommaText(std::string& out, const std::vector<std::string>& values) {
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-void AppendCommaLine(std::string& out, const std::vector<std::string>& values) {
-    const std::size_t start = out.size();
-    out.resize(start + CommaTextBound(values) + 2);
-    char* end = WriteCommaText(out.data() + start, values);
+CommaLayout::CommaLayout(const std::vector<std::string_view>& defaults,
+                         const std::vector<bool>& dynamic) {
+    usable_ = defaults.size() > 1;
+    std::string piece;
+    for (std::size_t i = 0; i < defaults.size(); ++i) {
+        if (i > 0) piece += ',';
+        if (dynamic[i]) {
+            dynamic_.push_back(i);
+            fixedBytes_ += piece.size();
+            pieces_.push_back(std::move(piece));
+            piece.clear();
+            continue;
+        }
+        const std::string value(defaults[i]);
+        piece.resize(piece.size() + 2 * value.size() + 2);
+        char* const start = piece.data() + piece.size() - (2 * value.size() + 2);
+        piece.resize(static_cast<std::size_t>(WriteValue(start, value) - piece.data()));
+    }
+    fixedBytes_ += piece.size();
+    pieces_.push_back(std::move(piece));
+}
+
+std::size_t CommaLayout::Bound(const std::vector<std::string>& record) const {
+    std::size_t bound = fixedBytes_;
+    for (const std::size_t field : dynamic_) bound += 2 * record[field].size() + 2;
+    return bound;
+}
+
+char* CommaLayout::Write(char* out, const std::vector<std::string>& record) const {
+    for (std::size_t i = 0; i < dynamic_.size(); ++i) {
+        out = std::copy(pieces_[i].begin(), pieces_[i].end(), out);
+        out = WriteValue(out, record[dynamic_[i]]);
+    }
+    return std::copy(pieces_.back().begin(), pieces_.back().end(), out);
+}
+
+void CommaLines::Append(const CommaLayout& layout, const std::vector<std::string>& values) {
+    if (!layout.Usable()) {
+        Append(values);
+        return;
+    }
+    char* const start = Room(layout.Bound(values) + 2);
+    char* end = layout.Write(start, values);
     *end++ = '\r';
     *end++ = '\n';
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    used_ += static_cast<std::size_t>(end - start);
+}
+
+char* CommaLines::Room(std::size_t bytes) {
+    if (bytes_.size() - used_ < bytes) bytes_.resize(std::max(bytes_.size() * 2, used_ + bytes));
+    return bytes_.data() + used_;
+}
+
+void CommaLines::Append(const std::vector<std::string>& values) {
+    char* const start = Room(CommaTextBound(values) + 2);
+    char* end = WriteCommaText(start, values);
+    *end++ = '\r';
+    *end++ = '\n';
+    used_ += static_cast<std::size_t>(end - start);
+}
+
+void CommaLines::AppendBytes(std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), Room(bytes.size()));
+    used_ += bytes.size();
 }
 
 std::string JoinCommaText(const std::vector<std::string>& values) {

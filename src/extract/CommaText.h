@@ -2,6 +2,7 @@
 // One output record as one line of comma-separated values.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ql {
@@ -10,13 +11,63 @@ namespace ql {
 // code 1..32 is quoted with inner quotes doubled; a record of one empty value is "".
 std::string JoinCommaText(const std::vector<std::string>& values);
 void AppendCommaText(std::string& out, const std::vector<std::string>& values);
-// The comma text of `values` and CR LF: one line of an import file.
-void AppendCommaLine(std::string& out, const std::vector<std::string>& values);
 
 // The most bytes the comma text of `values` can take.
 std::size_t CommaTextBound(const std::vector<std::string>& values);
 // Writes the comma text of `values` at `out`, which has room for CommaTextBound bytes;
 // returns the end of what it wrote.
 char* WriteCommaText(char* out, const std::vector<std::string>& values);
+
+// The comma text of the records of one run whose fields are mostly fixed: the text
+// between the fields that change from record to record (the dynamic ones) is made once.
+class CommaLayout {
+public:
+    CommaLayout() = default;
+    // `defaults` holds every field's fixed value; `dynamic` marks the fields whose value
+    // is taken from each record.
+    CommaLayout(const std::vector<std::string_view>& defaults, const std::vector<bool>& dynamic);
+    // The record's comma text, the same as WriteCommaText's for a record that holds the
+    // defaults in every field that is not dynamic; `out` has room for Bound(record).
+    char* Write(char* out, const std::vector<std::string>& record) const;
+    std::size_t Bound(const std::vector<std::string>& record) const;
+    // False for a layout that has not been made, or for a single field.
+    bool Usable() const { return usable_; }
+
+private:
+    std::vector<std::size_t> dynamic_;  // indices of the dynamic fields, in order
+    std::vector<std::string> pieces_;   // the fixed text before each, and after the last
+    std::size_t fixedBytes_ = 0;
+    bool usable_ = false;
+};
+
+// Lines of comma text, each ended by CR LF, in a buffer that only grows: appending a
+// line to a buffer used before neither allocates nor clears.
+class CommaLines {
+public:
+    // Appends the comma text of `values` and CR LF.
+    void Append(const std::vector<std::string>& values);
+    // The same, by a layout of the record's fields (when usable).
+    void Append(const CommaLayout& layout, const std::vector<std::string>& values);
+    // Appends bytes as they are.
+    void AppendBytes(std::string_view bytes);
+    // Makes room for `bytes` more at once.
+    void Reserve(std::size_t bytes) { Room(bytes); }
+    // Forgets the lines, keeps the room.
+    void Clear() { used_ = 0; }
+    // Gives the room back too.
+    void Release() {
+        bytes_ = std::string();
+        used_ = 0;
+    }
+    std::string_view View() const { return {bytes_.data(), used_}; }
+    std::size_t Size() const { return used_; }
+
+private:
+    // Makes sure `bytes` more fit after the used part, doubling the buffer when not.
+    char* Room(std::size_t bytes);
+
+    std::string bytes_;  // the first used_ bytes hold the lines
+    std::size_t used_ = 0;
+};
 
 }  // namespace ql

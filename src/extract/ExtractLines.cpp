@@ -1,5 +1,6 @@
 #include "extract/ExtractLines.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -62,6 +63,39 @@ std::size_t CountLines(std::string_view text) {
     }
     if (size > 0 && !IsLineEnd(bytes[size - 1])) ++ends;
     return ends;
+}
+
+std::size_t SkipLines(std::string_view text, std::size_t lines) {
+    if (lines == 0) return 0;
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    constexpr std::uint64_t kCrs = line_scan::kOnes * '\r';
+    constexpr std::uint64_t kLfs = line_scan::kOnes * '\n';
+    std::size_t left = lines;  // line ends still to pass
+    std::size_t at = 0;
+    for (; at + 9 <= size; at += 8) {
+        const std::uint64_t word = Load(bytes + at);
+        const std::uint64_t next = Load(bytes + at + 1);
+        std::uint64_t ends = ExactZeroBytes(word ^ kLfs) |
+                             (ExactZeroBytes(word ^ kCrs) & ~ExactZeroBytes(next ^ kLfs));
+        const std::size_t count = CountFlags(ends);
+        if (count < left) {
+            left -= count;
+            continue;
+        }
+        // The line end sought is among these eight bytes: drop the ones before it, the
+        // first byte in memory being the lowest where the byte order allows; else the
+        // bytes are looked at one by one from here.
+        if constexpr (std::endian::native != std::endian::little) break;
+        for (; left > 1; --left) ends &= ends - 1;
+        return at + static_cast<std::size_t>(std::countr_zero(ends)) / 8 + 1;
+    }
+    for (; at < size; ++at) {
+        const bool end = bytes[at] == '\n' ||
+                         (bytes[at] == '\r' && (at + 1 == size || bytes[at + 1] != '\n'));
+        if (end && --left == 0) return at + 1;
+    }
+    return size;
 }
 
 void ExtractLines::Clear() {

@@ -50,6 +50,9 @@ inline std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t s
 // Number of lines of a text by the line rules above, counted without walking the lines
 // one by one.
 std::size_t CountLines(std::string_view text);
+// Offset just after the first `lines` lines of a text and their line ends; the text's
+// size when it has no more lines. Word by word, as CountLines.
+std::size_t SkipLines(std::string_view text, std::size_t lines);
 
 // Walks the lines of a text, front to back.
 class LineCursor {

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Ports.h"
-
 namespace ql {
 
 class FieldListModel {

@@ -14,6 +14,13 @@ PlannedField PlanField(std::size_t index, char code) {
     return field;
 }
 
+CommaLayout LayoutOf(const ConversionPlan& plan) {
+    std::vector<bool> dynamic(plan.defaults.size(), false);
+    for (const PlannedField& field : plan.fields) dynamic[field.index] = true;
+    if (plan.tinTypeIndex >= 0) dynamic[static_cast<std::size_t>(plan.tinTypeIndex)] = true;
+    return CommaLayout(plan.defaults, dynamic);
+}
+
 RecordConverter::RecordConverter(const ConversionPlan& plan, const ValueContext& context)
     : plan_(plan), context_(context) {
     Reset();

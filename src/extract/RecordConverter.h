@@ -37,7 +37,11 @@ struct ConversionPlan {
     std::vector<PlannedField> fields;        // the selected fields, in record order
     std::vector<std::string_view> defaults;  // the default of every field of the form
     std::int32_t tinTypeIndex = -1;          // catalogue index of the TIN-type column, or -1
+    CommaLayout layout;  // the selected fields and the TIN-type column change per record
 };
+
+// The layout of a plan's comma text, made once its fields are known.
+CommaLayout LayoutOf(const ConversionPlan& plan);
 
 // A value that its rule rejected.
 struct RejectedValue {
@@ -62,7 +66,7 @@ public:
     // `lines` (empty values past their end). False when a value was rejected.
     bool Convert(std::size_t record, LineCursor& lines);
     // Appends the output record's comma text and CR LF.
-    void AppendLine(std::string& out) const { AppendCommaLine(out, output_); }
+    void AppendLine(CommaLines& out) const { out.Append(plan_.layout, output_); }
 
     const std::vector<std::string>& Output() const { return output_; }
     std::vector<std::string> TakeOutput() { return std::move(output_); }

@@ -5,6 +5,7 @@
 
 #include "extract/DisplayBytes.h"
 #include "extract/ExtractReport.h"
+#include "extract/Failure.h"
 #include "values/StringHelpers.h"
 
 namespace ql {
@@ -158,15 +159,6 @@ void AppendTable(std::string& out, std::string_view title, const Row& header,
 std::string SummaryLine(const ExtractReport& report) {
     return "FORM: " + report.form.value_or("(unknown)") + "  RECORDS: " + Number(report.records) +
            "  ERRORS: " + Number(report.errorCount) + "  NOTICES: " + Number(report.noticeCount);
-}
-
-std::string LfText(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-        out += text[i];
-    }
-    return out;
 }
 
 std::string MoreNote(std::size_t shown, std::size_t count) {
@@ -370,7 +362,7 @@ std::string ReportCsv(const ExtractReport& report, bool showTins) {
 std::string ReportText(const ExtractReport& report, bool showTins) {
     std::string out = "EXTRACT = " + report.extract + "\n" + SummaryLine(report) + "\n";
     if (report.rule) {
-        out += "\nRULE " + *report.rule + " FAILED:\n" + LfText(FailureText(report)) + "\n";
+        out += "\nRULE " + *report.rule + " FAILED:\n" + CrLfToLf(FailureText(report)) + "\n";
     }
     if (report.errorCount > 0) {
         AppendTable(out, "ERRORS", {"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE", "REASON"},
@@ -400,7 +392,7 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
            "</p>\n";
     if (report.rule) {
         out += "<p>Rule " + Html(*report.rule) + " failed:</p>\n<pre>" +
-               Html(LfText(FailureText(report))) + "</pre>\n";
+               Html(CrLfToLf(FailureText(report))) + "</pre>\n";
     }
     AppendHtmlTable(out, "Errors", {"Line", "Record", "Field", "Caption", "Code", "Value", "Reason"},
                     TableRows(report, ReportSeverity::Error, kErrorColumns, showTins, false));

@@ -24,15 +24,11 @@ constexpr std::size_t kProgressInterval = 4096;
 // Data lines a chunk of records holds, near enough, when converted on several threads.
 constexpr std::size_t kChunkLines = 1 << 18;
 
-char AsciiUpper(char ch) {
-    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
-}
-
 // The whole line equals the marker, ASCII letter case ignored.
 bool IsMarkerLine(std::string_view line, std::string_view marker) {
     if (line.size() != marker.size()) return false;
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (AsciiUpper(line[i]) != marker[i]) return false;
+        if (UpperCaseAscii(line[i]) != marker[i]) return false;
     }
     return true;
 }
@@ -73,8 +69,7 @@ IVerificationFeedback& QuietFeedback() {
 }  // namespace
 
 void OutputLines::Clear() {
-    bytes_.clear();
-    used_ = 0;
+    lines_.Clear();
     count_ = 0;
     keeping_ = Keeping::InMemory;
     file_.reset();
@@ -85,16 +80,21 @@ void OutputLines::Clear() {
 void OutputLines::StreamTo(std::unique_ptr<IPendingFile> file) {
     file_ = std::move(file);
     keeping_ = file_ ? Keeping::Streamed : Keeping::InMemory;
-    if (file_) Room(kStreamBufferBytes + kStreamBufferBytes / 4);
+    if (file_) lines_.Reserve(kStreamBufferBytes + kStreamBufferBytes / 4);
 }
 
 void OutputLines::AppendLines(std::string_view lines, std::size_t count) {
     count_ += count;
     if (keeping_ == Keeping::CountOnly) return;
-    Room(lines.size());
-    std::copy(lines.begin(), lines.end(), bytes_.data() + used_);
-    used_ += lines.size();
-    if (keeping_ == Keeping::Streamed && used_ >= kStreamBufferBytes) Flush();
+    if (keeping_ == Keeping::Streamed && lines.size() >= kDirectWriteBytes) {
+        // Large enough to go to the file as they are, after what is buffered: one copy
+        // fewer.
+        Flush();
+        WriteOut(lines);
+        return;
+    }
+    lines_.AppendBytes(lines);
+    if (keeping_ == Keeping::Streamed && lines_.Size() >= kStreamBufferBytes) Flush();
 }
 
 void OutputLines::CountOnly() {
@@ -102,33 +102,32 @@ void OutputLines::CountOnly() {
     keeping_ = Keeping::CountOnly;
 }
 
-void OutputLines::AppendRecord(const std::vector<std::string>& record) {
+void OutputLines::AppendRecord(const RecordConverter& converter) {
     ++count_;
     if (keeping_ == Keeping::CountOnly) return;
-    Room(CommaTextBound(record) + 2);
-    char* end = WriteCommaText(bytes_.data() + used_, record);
-    *end++ = '\r';
-    *end++ = '\n';
-    used_ = static_cast<std::size_t>(end - bytes_.data());
-    if (keeping_ == Keeping::Streamed && used_ >= kStreamBufferBytes) Flush();
+    converter.AppendLine(lines_);
+    if (keeping_ == Keeping::Streamed && lines_.Size() >= kStreamBufferBytes) Flush();
 }
 
 // A write the system refused is remembered and reported when the file is saved, as
 // when the whole content was written at once; the lines after it are only counted.
 void OutputLines::Flush() {
-    if (file_ && !writeFailed_ && used_ > 0 && !file_->Write(Bytes())) {
+    WriteOut(Bytes());
+    lines_.Clear();
+}
+
+void OutputLines::WriteOut(std::string_view bytes) {
+    if (file_ && !writeFailed_ && !bytes.empty() && !file_->Write(bytes)) {
         writeFailed_ = true;
         writeFailure_ = file_->WriteFailureDetail();
     }
     if (writeFailed_) file_.reset();
-    used_ = 0;
 }
 
 void OutputLines::Discard() {
     if (keeping_ != Keeping::Streamed) return;
     file_.reset();
-    bytes_ = std::string();
-    used_ = 0;
+    lines_.Release();
     keeping_ = Keeping::CountOnly;
 }
 
@@ -434,6 +433,7 @@ VerificationRun::Selection VerificationRun::SelectedFields() const {
             selection.fields.push_back(PlanField(i, code));
         }
     }
+    selection.layout = LayoutOf(selection);
     return selection;
 }
 
@@ -558,8 +558,8 @@ void VerificationRun::ConvertAll(const Selection& selection, std::size_t records
     } else {
         // One chunk between two progress reports, its records written as they are made.
         work.chunkRecords = kProgressInterval;
-        work.write = [this](const std::vector<std::string>& record) {
-            FOutputLines.AppendRecord(record);
+        work.write = [this](const RecordConverter& converter) {
+            FOutputLines.AppendRecord(converter);
         };
         if (observer) work.observers.push_back(observer);
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CommaText.h"
 #include "ExtractLines.h"
 #include "Failure.h"
 #include "FieldListModel.h"
@@ -30,6 +31,8 @@ class OutputLines {
 public:
     // What is buffered before it is written to the pending file.
     static constexpr std::size_t kStreamBufferBytes = std::size_t{4} << 20;
+    // Lines appended at once from this size on are written without being buffered.
+    static constexpr std::size_t kDirectWriteBytes = std::size_t{1} << 20;
 
     enum class Keeping { InMemory, Streamed, CountOnly };
 
@@ -39,8 +42,8 @@ public:
     void StreamTo(std::unique_ptr<IPendingFile> file);
     // Lines from now on are counted and dropped.
     void CountOnly();
-    // Appends the comma text of one output record and its line end.
-    void AppendRecord(const std::vector<std::string>& record);
+    // Appends the comma text of the converter's output record and its line end.
+    void AppendRecord(const RecordConverter& converter);
     // Appends `count` lines already in comma text, each ended by CR LF.
     void AppendLines(std::string_view lines, std::size_t count);
     // Drops a pending file and what is buffered for it; the count stays.
@@ -52,19 +55,12 @@ public:
     std::size_t Count() const { return count_; }
     Keeping HowKept() const { return keeping_; }
     // The lines kept in memory (InMemory only).
-    std::string_view Bytes() const { return {bytes_.data(), used_}; }
+    std::string_view Bytes() const { return lines_.View(); }
 
 private:
     void Flush();
-    // Makes sure `bytes` more fit after the used part; the buffer grows, and is zeroed,
-    // only when they do not, so a reused buffer costs nothing per line.
-    void Room(std::size_t bytes) {
-        if (bytes_.size() - used_ < bytes)
-            bytes_.resize(std::max(bytes_.size() * 2, used_ + bytes));
-    }
-
-    std::string bytes_;  // the first used_ bytes hold the lines
-    std::size_t used_ = 0;
+    void WriteOut(std::string_view bytes);
+    CommaLines lines_;
     std::size_t count_ = 0;
     Keeping keeping_ = Keeping::InMemory;
     std::unique_ptr<IPendingFile> file_;

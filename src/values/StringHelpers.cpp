@@ -108,9 +108,7 @@ std::string TrimBlanks(std::string_view s) {
 
 std::string UpperCaseAscii(std::string_view s) {
     std::string upper(s);
-    for (char& ch : upper) {
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    }
+    for (char& ch : upper) ch = UpperCaseAscii(ch);
     return upper;
 }
 

@@ -26,6 +26,9 @@ bool IsAllDigits(std::string_view s);
 std::string TrimBlanks(std::string_view s);
 std::string_view TrimBlanksView(std::string_view s);
 // a-z turned into A-Z; every other byte unchanged.
+inline char UpperCaseAscii(char ch) {
+    return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
 std::string UpperCaseAscii(std::string_view s);
 
 // Decimal or hexadecimal ("$", "x", "X", "0x", "0X") 32-bit integer; leading blanks

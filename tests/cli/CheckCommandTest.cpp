@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Example1098E.h"
 #include "InProcessTool.h"
 
 #ifndef _WIN32
@@ -21,12 +22,14 @@
 namespace ql {
 namespace {
 
+using ql::testing::kKey1098E;
+
 using testing::Lines;
 using testing::Result;
 using testing::Tool;
 
 std::string Example1098E(const std::string& amount) {
-    return Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "FIRST RECIPIENT",
+    return Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "FIRST RECIPIENT",
                   "123-45-6789", amount, "SECOND RECIPIENT", "12-3456789", "", "{END DATA}"});
 }
 

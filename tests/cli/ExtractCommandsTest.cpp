@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Example1098E.h"
 #include "InProcessTool.h"
 
 #ifndef _WIN32
@@ -23,12 +24,14 @@
 namespace ql {
 namespace {
 
+using ql::testing::kKey1098E;
+
 using testing::Lines;
 using testing::Result;
 using testing::Tool;
 
 const std::string kExample1098E =
-    Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "FIRST RECIPIENT",
+    Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "FIRST RECIPIENT",
            "123-45-6789", "$1,234.50", "SECOND RECIPIENT", "12-3456789", "", "{END DATA}"});
 
 // Extract files and the user's configuration folder in one temporary folder.
@@ -68,7 +71,7 @@ TEST_F(ExtractCommands, TemplateOfTheWorkedExample) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(result.out.starts_with(
-        "FORM 1098-E\r\nKEY 0191000000000010010000\r\n{BEGIN DATA}\r\nName line 1\r\n"
+        "FORM 1098-E\r\n" + kKey1098E + "\r\n{BEGIN DATA}\r\nName line 1\r\n"
         "Taxpayer id\r\nBox 1 - Student loan interest received\r\n{END DATA}\r\n\r\n"
         "INSTRUCTIONS FOR CREATING YOUR DATA EXTRACT\r\n"))
         << result.out;
@@ -180,7 +183,7 @@ TEST_F(ExtractCommands, VerifyWithoutSavingPrintsTheSummary) {
 TEST_F(ExtractCommands, VerifyOfAnExtractWithoutRecordsWritesAnEmptyFile) {
     const std::string extract =
         Write("EMPTY.txt",
-              Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "{END DATA}"}));
+              Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "{END DATA}"}));
     const Result result = Tool({"verify", extract});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_TRUE(Exists("2019DM_EMPTY.txt"));
@@ -224,10 +227,10 @@ TEST_F(ExtractCommands, ImportFileIsNoMoreReadableThanTheExtract) {
 
 TEST_F(ExtractCommands, RejectedExtractsGoToStderrAndWriteNothing) {
     const std::string bad =
-        Write("BAD.txt", Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "A",
+        Write("BAD.txt", Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "A",
                                 "123456789", "12.3.4", "{END DATA}"}));
     const std::string short5 =
-        Write("SHORT.txt", Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "A",
+        Write("SHORT.txt", Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "A",
                                   "B", "C", "D", "E", "{END DATA}"}));
     const std::pair<std::string, std::string> cases[] = {
         {bad, "EXTRACT = " + bad +
@@ -259,7 +262,7 @@ TEST_F(ExtractCommands, RejectedExtractsGoToStderrAndWriteNothing) {
 
 TEST_F(ExtractCommands, AllErrorsReportsEveryRejectedValueInOrder) {
     const std::string extract = Write(
-        "BAD.txt", Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "A", "1234",
+        "BAD.txt", Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "A", "1234",
                           " $1.2.3 ", "B", "123456789", "7", "C", "12-34", "x", "{END DATA}"}));
     const Result result = Tool({"verify", "--all-errors", extract});
     EXPECT_EQ(result.exitCode, 1);

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LineCase>& test) { return test.param.name; });
 
 // Every text of up to nine bytes made of CR, LF and a letter, and a few longer ones
-// that cross the eight-byte steps of the scans: counting agrees with walking.
+// that cross the eight-byte steps of the scans: counting and skipping agree with walking.
 TEST(ExtractLines, CountingAgreesWithWalking) {
     const char alphabet[] = {'\r', '\n', 'x'};
     std::vector<std::string> texts = {"", std::string(40, 'x') + "\r", std::string(17, '\r'),
@@ -79,7 +79,13 @@ TEST(ExtractLines, CountingAgreesWithWalking) {
             std::size_t walked = 0;
             LineCursor cursor(shifted);
             std::string_view line;
-            while (cursor.Next(line)) ++walked;
+            // Skipping k lines ends where walking k lines does.
+            ASSERT_EQ(SkipLines(shifted, 0), 0u);
+            while (cursor.Next(line)) {
+                ++walked;
+                ASSERT_EQ(SkipLines(shifted, walked), cursor.Offset()) << shifted << " " << walked;
+            }
+            ASSERT_EQ(SkipLines(shifted, walked + 1), shifted.size());
             ASSERT_EQ(CountLines(shifted), walked) << shifted.size();
         }
     }

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "Example1098E.h"
 #include "Fakes.h"
 #include "extract/CheckExtract.h"
 #include "extract/VerificationRun.h"
@@ -12,11 +13,13 @@
 namespace ql {
 namespace {
 
+using ql::testing::kKey1098E;
+
 using testing::MemoryFileSystem;
 using testing::MemoryStore;
 using testing::RecordingFeedback;
 
-const std::string kSpec = "/data/in/EXTRACT.txt";
+const std::string kExtractFile = "/data/in/EXTRACT.txt";
 
 std::string Key(std::size_t count, const std::set<std::size_t>& selected) {
     std::string bits(count, '0');
@@ -52,8 +55,8 @@ protected:
     VerificationRun run{files, store};
 
     ExtractReport Check(const std::string& content, std::size_t limit = kReportDetailLimit) {
-        files.files[kSpec] = content;
-        return CheckExtract(run, kSpec, ValueContext{}, feedback, limit);
+        files.files[kExtractFile] = content;
+        return CheckExtract(run, kExtractFile, ValueContext{}, feedback, limit);
     }
 };
 
@@ -191,7 +194,6 @@ TEST_F(ExtractReportTest, SegmentFailuresStopTheReportAtTheirRule) {
         std::optional<std::string> form;
         bool tinTypes;
     };
-    const std::string key1098E = "KEY 0191000000000010010000";
     const Case cases[] = {
         {"", "F1", std::nullopt, false},
         {"FORM NOPE\r\n", "F2", std::nullopt, false},
@@ -201,13 +203,13 @@ TEST_F(ExtractReportTest, SegmentFailuresStopTheReportAtTheirRule) {
         {"FORM 1098-E\r\nKEY 01\r\n", "K2", "1098-E", true},
         {"FORM 1098-E\r\nKEY 0181\r\n", "K3", "1098-E", true},
         {"FORM 1098-E\r\nKEY 0011\r\n", "K4", "1098-E", true},
-        {"FORM 1098-E\r\n" + key1098E + "\r\n", "D1", "1098-E", true},
-        {"FORM 1098-E\r\n" + key1098E + "\r\n{BEGIN DATA}\r\n", "D2", "1098-E", true},
-        {"FORM 1098-E\r\n" + key1098E + "\r\n{END DATA}\r\n{BEGIN DATA}\r\n", "D3", "1098-E",
+        {"FORM 1098-E\r\n" + kKey1098E + "\r\n", "D1", "1098-E", true},
+        {"FORM 1098-E\r\n" + kKey1098E + "\r\n{BEGIN DATA}\r\n", "D2", "1098-E", true},
+        {"FORM 1098-E\r\n" + kKey1098E + "\r\n{END DATA}\r\n{BEGIN DATA}\r\n", "D3", "1098-E",
          true},
         {"FORM 1098-E\r\nKEY 0190000000000000000000\r\n{BEGIN DATA}\r\n{END DATA}\r\n", "D4",
          "1098-E", true},
-        {"FORM 1098-E\r\n" + key1098E + "\r\n{BEGIN DATA}\r\nx\r\n{END DATA}\r\n", "D5", "1098-E",
+        {"FORM 1098-E\r\n" + kKey1098E + "\r\n{BEGIN DATA}\r\nx\r\n{END DATA}\r\n", "D5", "1098-E",
          true},
         {"FORM 1095-B\r\nKEY 0011\r\n", "K4", "1095-B", false},
     };
@@ -218,7 +220,7 @@ TEST_F(ExtractReportTest, SegmentFailuresStopTheReportAtTheirRule) {
         EXPECT_EQ(report.form, c.form);
         EXPECT_EQ(report.tinTypes.has_value(), c.tinTypes);
         ASSERT_TRUE(report.message);
-        EXPECT_NE(report.message->find("\r\n\r\nEXTRACT = " + kSpec), std::string::npos);
+        EXPECT_NE(report.message->find("\r\n\r\nEXTRACT = " + kExtractFile), std::string::npos);
         EXPECT_EQ(report.records + report.errorCount + report.noticeCount, 0u);
         EXPECT_TRUE(report.errors.empty() && report.notices.empty() && report.totals.empty());
     }
@@ -342,12 +344,12 @@ TEST_F(ExtractReportTest, ObservedRunWritesTheSameImportFile) {
         std::string accepted = c.extract;  // without its one rejected value
         const std::size_t rejected = accepted.find("abc");
         if (rejected != std::string::npos) accepted.replace(rejected, 3, "1");
-        files.files[kSpec] = accepted;
-        run.Verify(kSpec, ValueContext{}, feedback, OutputPlan::InMemory);
+        files.files[kExtractFile] = accepted;
+        run.Verify(kExtractFile, ValueContext{}, feedback, OutputPlan::InMemory);
         const std::string plain(run.Output().Bytes());
         ExtractReportBuilder builder{ValueContext{}};
         run.SetRecordObserver(&builder);
-        run.Verify(kSpec, ValueContext{}, feedback, OutputPlan::InMemory);
+        run.Verify(kExtractFile, ValueContext{}, feedback, OutputPlan::InMemory);
         run.SetRecordObserver(nullptr);
         EXPECT_EQ(run.Output().Bytes(), plain);
         EXPECT_EQ(builder.Take().records, run.Output().Count());

@@ -4,10 +4,13 @@
 
 #include <set>
 
+#include "Example1098E.h"
 #include "catalogue/uSchema.h"
 
 namespace ql {
 namespace {
+
+using ql::testing::kKey1098E;
 
 std::vector<TemplateItem> ItemsOf(int formIndex, const std::set<int>& checked) {
     std::vector<TemplateItem> items;
@@ -56,7 +59,7 @@ const std::vector<std::string> kInstructionLines = {
 
 TEST(Template, WorkedExampleOf1098E) {
     const auto lines = BuildTemplate("1098-E", ItemsOf(10, {0, 11, 14}), "QL2019DM.exe");
-    std::vector<std::string> expected = {"FORM 1098-E",  "KEY 0191000000000010010000",
+    std::vector<std::string> expected = {"FORM 1098-E",  kKey1098E,
                                          "{BEGIN DATA}", "Name line 1",
                                          "Taxpayer id",  "Box 1 - Student loan interest received",
                                          "{END DATA}"};

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "Example1098E.h"
 #include "Fakes.h"
 #include "extract/CommaText.h"
 #include "extract/FieldListModel.h"
@@ -17,12 +18,14 @@
 namespace ql {
 namespace {
 
+using ql::testing::kKey1098E;
+using ql::testing::kKeyBits1098E;
+
 using testing::MemoryFileSystem;
 using testing::MemoryStore;
 using testing::RecordingFeedback;
 
-const std::string kSpec = "/data/in/EXTRACT.txt";
-const std::string kKey1098E = "KEY 0191000000000010010000";
+const std::string kExtractFile = "/data/in/EXTRACT.txt";
 
 std::string Lines(const std::vector<std::string>& lines, std::string_view end = "\r\n") {
     std::string text;
@@ -59,10 +62,11 @@ protected:
     const FieldListModel& fields = verifier.FieldList();
 
     // Loads and verifies; the failure message, or nothing on success.
-    std::optional<std::string> Verify(const std::string& content, const std::string& spec = kSpec) {
-        files.files[spec] = content;
+    std::optional<std::string> Verify(const std::string& content,
+                                      const std::string& extractFile = kExtractFile) {
+        files.files[extractFile] = content;
         try {
-            verifier.Verify(spec, ValueContext{}, feedback);
+            verifier.Verify(extractFile, ValueContext{}, feedback);
         } catch (const Failure& failure) {
             return failure.what();
         }
@@ -84,7 +88,7 @@ class AcceptanceRules : public Verifier, public ::testing::WithParamInterface<Ru
 
 TEST_P(AcceptanceRules, FailsWithItsMessage) {
     const RuleCase& c = GetParam();
-    EXPECT_EQ(Verify(c.content), c.reason + "\r\n\r\nEXTRACT = " + kSpec);
+    EXPECT_EQ(Verify(c.content), c.reason + "\r\n\r\nEXTRACT = " + kExtractFile);
 }
 
 using namespace std::string_literals;
@@ -113,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"K1OnlyFormLineWithoutEnd", "FORM 1098-E", "KEY segment not found."},
         RuleCase{"K1BlankBeforeKey", kForm + " " + kKey1098E + "\r\n" + kData,
                  "KEY segment not found."},
-        RuleCase{"K1TabAfterKey", kForm + "KEY\t0191000000000010010000\r\n" + kData,
+        RuleCase{"K1TabAfterKey", kForm + "KEY\t019" + kKeyBits1098E + "\r\n" + kData,
                  "KEY segment not found."},
         RuleCase{"K1KeyOnLine3", kForm + "\r\n" + kKey1098E + "\r\n" + kData,
                  "KEY segment not found."},
@@ -121,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"K2BlanksOnly", kForm + "KEY    \t\r\n" + kData, "Bad KEY segment."},
         RuleCase{"K3TooFewBits", kForm + "KEY 019100000000001001000\r\n" + kData,
                  "KEY segment checksum error."},
-        RuleCase{"K3TrailingBlankInCount", kForm + "KEY 19 1000000000010010000\r\n" + kData,
+        RuleCase{"K3TrailingBlankInCount", kForm + "KEY 19 " + kKeyBits1098E + "\r\n" + kData,
                  "KEY segment checksum error."},
-        RuleCase{"K3NotANumber", kForm + "KEY abc1000000000010010000\r\n" + kData,
+        RuleCase{"K3NotANumber", kForm + "KEY abc" + kKeyBits1098E + "\r\n" + kData,
                  "KEY segment checksum error."},
         RuleCase{"K3Negative", kForm + "KEY -19" + std::string(19, '1') + "\r\n" + kData,
                  "KEY segment checksum error."},
@@ -189,16 +193,16 @@ INSTANTIATE_TEST_SUITE_P(
             "FORM 1098-E \t\r\n" + kKey1098E + " \t \r\n{BEGIN DATA}\r\n" + kRecord + "{END DATA}",
             1},
         AcceptedCase{"LowerCaseKeyAndMarkers",
-                     "FORM 1098-E\r\nkey 0191000000000010010000\r\n{begin data}\r\n" + kRecord +
+                     "FORM 1098-E\r\nkey 019" + kKeyBits1098E + "\r\n{begin data}\r\n" + kRecord +
                          "{End Data}\r\n",
                      1},
         AcceptedCase{
             "CountWithLeadingBlank",
-            kForm + "KEY  191000000000010010000\r\n{BEGIN DATA}\r\n" + kRecord + "{END DATA}\r\n",
+            kForm + "KEY  19" + kKeyBits1098E + "\r\n{BEGIN DATA}\r\n" + kRecord + "{END DATA}\r\n",
             1},
         AcceptedCase{
             "HexadecimalCount",
-            kForm + "KEY $131000000000010010000\r\n{BEGIN DATA}\r\n" + kRecord + "{END DATA}\r\n",
+            kForm + "KEY $13" + kKeyBits1098E + "\r\n{BEGIN DATA}\r\n" + kRecord + "{END DATA}\r\n",
             1},
         AcceptedCase{
             "OtherBitCharactersNotSelected",
@@ -234,7 +238,7 @@ TEST_F(Verifier, WorkedExampleOf1098E) {
     ASSERT_EQ(Verify(Example1098E()), std::nullopt);
     EXPECT_EQ(verifier.Output().Count(), 2u);
     EXPECT_EQ(Output(), kExampleImportLines);
-    EXPECT_EQ(verifier.KeyBits(), "1000000000010010000");
+    EXPECT_EQ(verifier.KeyBits(), kKeyBits1098E);
     EXPECT_EQ(verifier.TinTypeFieldIndex(), 10);
     EXPECT_EQ(verifier.Lines().Count(), 6u);
     EXPECT_EQ(verifier.Lines().Line(0), "FIRST RECIPIENT");
@@ -266,7 +270,7 @@ TEST_F(Verifier, ValuesAreTrimmedOfBlanksAndTabs) {
 
 TEST_F(Verifier, ValueErrorMessageOfTheExample) {
     EXPECT_EQ(Verify(Example1098E("12.3.4")),
-              "EXTRACT = " + kSpec +
+              "EXTRACT = " + kExtractFile +
                   "\r\n\r\nRecord # 1, Field # 3\r\n"
                   "Destination field \"Box 1 - Student loan interest received\" maps to an "
                   "invalid currency value \"12.3.4\"");
@@ -285,7 +289,7 @@ TEST_F(Verifier, ValueErrorNumbersRecordsAndPositionsFromOne) {
     const std::string content =
         Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "A", "123456789", "1", "B", "123456789",
                "2", "C", "12345", "3", "D", "123456789", "4", "{END DATA}"});
-    EXPECT_EQ(Verify(content), "EXTRACT = " + kSpec +
+    EXPECT_EQ(Verify(content), "EXTRACT = " + kExtractFile +
                                    "\r\n\r\nRecord # 3, Field # 2\r\n"
                                    "Destination field \"Taxpayer id\" maps to an invalid TIN "
                                    "\"12345\"");
@@ -382,7 +386,7 @@ TEST_F(Verifier, KeyFailureShowsTheFormWithoutMarks) {
     EXPECT_EQ(verifier.FormName(), "W-2");
     EXPECT_EQ(fields.FieldItemCount(), 63);
     for (const auto& item : fields.Items()) EXPECT_FALSE(item.checked);
-    EXPECT_EQ(verifier.KeyBits(), "1000000000010010000");  // the previous run's bits
+    EXPECT_EQ(verifier.KeyBits(), kKeyBits1098E);  // the previous run's bits
 }
 
 TEST_F(Verifier, DataFailureKeepsTheWholeFileAndThePreviousOutput) {
@@ -408,8 +412,8 @@ std::string ManyRecords(std::size_t records, std::size_t badEvery = 0) {
 
 TEST_F(Verifier, ReportsProgressAndStopsWhenAsked) {
     feedback.stopAt = 4096;
-    files.files[kSpec] = ManyRecords(10000);
-    EXPECT_THROW(verifier.Verify(kSpec, ValueContext{}, feedback), SilentAbort);
+    files.files[kExtractFile] = ManyRecords(10000);
+    EXPECT_THROW(verifier.Verify(kExtractFile, ValueContext{}, feedback), SilentAbort);
     EXPECT_EQ(feedback.progress, (std::vector<std::size_t>{0, 4096}));
     EXPECT_EQ(feedback.total, 10000u);
     EXPECT_EQ(verifier.Output().Count(), 4096u);
@@ -428,8 +432,8 @@ TEST_F(Verifier, SinkCollectsEveryRejectedValueInOrder) {
     const std::string content =
         Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "A", "123", "x", "B", "123456789", "1",
                "C", "123456789", "$1.2.3", "{END DATA}"});
-    files.files[kSpec] = content;
-    EXPECT_THROW(verifier.Verify(kSpec, ValueContext{}, feedback), SilentAbort);
+    files.files[kExtractFile] = content;
+    EXPECT_THROW(verifier.Verify(kExtractFile, ValueContext{}, feedback), SilentAbort);
     EXPECT_EQ(reported,
               (std::vector<std::string>{
                   "Record # 1, Field # 2: Destination field \"Taxpayer id\" maps to an invalid "
@@ -454,42 +458,49 @@ TEST_F(Verifier, SinkWithoutErrorsConvertsNormally) {
 // The same import file whether the lines were kept in memory or streamed through the
 // pending file, whatever the size; the pending file is gone once the run has ended.
 TEST_F(Verifier, StreamedImportFileEqualsTheOneKeptInMemory) {
-    const std::string spec = "/data/in/BIG.txt";
+    const std::string bigExtractFile = "/data/in/BIG.txt";
     for (const std::size_t records : {0u, 2u, 300000u}) {
-        files.files[spec] = ManyRecords(records, 0);
+        files.files[bigExtractFile] = ManyRecords(records, 0);
         files.pendingFiles = false;
-        ASSERT_NO_THROW(verifier.Verify(spec, ValueContext{}, feedback));
+        ASSERT_NO_THROW(verifier.Verify(bigExtractFile, ValueContext{}, feedback));
         const std::string inMemory(verifier.Output().Bytes());
         ASSERT_EQ(verifier.Output().Count(), records);
 
-        files.pendingFiles = true;
-        files.pendingWrites = 0;
-        ASSERT_NO_THROW(verifier.Verify(spec, ValueContext{}, feedback));
-        EXPECT_EQ(verifier.Output().HowKept(), OutputLines::Keeping::Streamed);
-        EXPECT_EQ(verifier.Output().Count(), records);
-        EXPECT_TRUE(verifier.Output().Bytes().size() <= OutputLines::kStreamBufferBytes * 2);
-        verifier.SaveImportFile(feedback);
-        EXPECT_EQ(files.files.at("/data/in/2019DM_BIG.txt"), inMemory) << records;
-        EXPECT_TRUE(files.pending.empty());
-        if (records == 300000u) {
-            EXPECT_GT(files.pendingWrites, 1u);  // written as it was made
+        // One thread; threads with small chunks; threads with chunks whose lines go to
+        // the file without being buffered.
+        for (const auto& [threads, chunk] : {std::pair{1u, 0u}, {2u, 0u}, {2u, 60000u}}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, chunks of " + std::to_string(chunk));
+            verifier.SetConversionThreads(threads, chunk);
+            files.pendingFiles = true;
+            files.pendingWrites = 0;
+            ASSERT_NO_THROW(verifier.Verify(bigExtractFile, ValueContext{}, feedback));
+            EXPECT_EQ(verifier.Output().HowKept(), OutputLines::Keeping::Streamed);
+            EXPECT_EQ(verifier.Output().Count(), records);
+            EXPECT_TRUE(verifier.Output().Bytes().size() <= OutputLines::kStreamBufferBytes * 2);
+            verifier.SaveImportFile(feedback);
+            EXPECT_EQ(files.files.at("/data/in/2019DM_BIG.txt"), inMemory) << records;
+            EXPECT_TRUE(files.pending.empty());
+            if (records == 300000u) {
+                EXPECT_GT(files.pendingWrites, 1u);  // written as it was made
+            }
         }
+        verifier.SetConversionThreads(0);
     }
 }
 
 TEST_F(Verifier, PendingImportFileIsDroppedOnFailureCancelAndDiscard) {
     files.pendingFiles = true;
-    files.files[kSpec] = ManyRecords(10, 4);
-    EXPECT_THROW(verifier.Verify(kSpec, ValueContext{}, feedback), Failure);
+    files.files[kExtractFile] = ManyRecords(10, 4);
+    EXPECT_THROW(verifier.Verify(kExtractFile, ValueContext{}, feedback), Failure);
     EXPECT_TRUE(files.pending.empty());
 
     feedback.stopAt = 0;
-    files.files[kSpec] = ManyRecords(10);
-    EXPECT_THROW(verifier.Verify(kSpec, ValueContext{}, feedback), SilentAbort);
+    files.files[kExtractFile] = ManyRecords(10);
+    EXPECT_THROW(verifier.Verify(kExtractFile, ValueContext{}, feedback), SilentAbort);
     EXPECT_TRUE(files.pending.empty());
 
     feedback.stopAt.reset();
-    ASSERT_NO_THROW(verifier.Verify(kSpec, ValueContext{}, feedback));
+    ASSERT_NO_THROW(verifier.Verify(kExtractFile, ValueContext{}, feedback));
     EXPECT_EQ(files.pending.size(), 1u);
     verifier.DiscardPendingOutput();
     EXPECT_TRUE(files.pending.empty());
@@ -499,8 +510,8 @@ TEST_F(Verifier, PendingImportFileIsDroppedOnFailureCancelAndDiscard) {
 
 TEST_F(Verifier, ARunThatSavesNothingKeepsNothing) {
     files.pendingFiles = true;
-    files.files[kSpec] = ManyRecords(5000);
-    ASSERT_NO_THROW(verifier.Verify(kSpec, ValueContext{}, feedback, OutputPlan::Discard));
+    files.files[kExtractFile] = ManyRecords(5000);
+    ASSERT_NO_THROW(verifier.Verify(kExtractFile, ValueContext{}, feedback, OutputPlan::Discard));
     EXPECT_EQ(verifier.Output().Count(), 5000u);
     EXPECT_TRUE(verifier.Output().Bytes().empty());
     EXPECT_TRUE(files.pending.empty());
@@ -544,19 +555,20 @@ public:
 RunResult RunWith(VerificationRun& run, MemoryFileSystem& files, const std::string& content,
                   unsigned threads, std::size_t chunkRecords,
                   Collect collect = Collect::FirstFails) {
-    files.files[kSpec] = content;
+    files.files[kExtractFile] = content;
     run.SetConversionThreads(threads, chunkRecords);
     RunResult result;
     CountingObserver observer;
     if (collect != Collect::FirstFails) {
         run.SetValueErrorSink([&result](const ValueError& error) {
-            result.errors.push_back(ValueErrorPosition(error) + ": " + ValueErrorDescription(error));
+            result.errors.push_back(ValueErrorPosition(error) + ": " +
+                                    ValueErrorDescription(error));
         });
     }
     if (collect == Collect::AllErrorsObserved) run.SetRecordObserver(&observer);
     RecordingFeedback feedback;
     try {
-        run.Verify(kSpec, ValueContext{}, feedback, OutputPlan::InMemory);
+        run.Verify(kExtractFile, ValueContext{}, feedback, OutputPlan::InMemory);
     } catch (const Failure& failure) {
         result.failure = failure.what();
     } catch (const SilentAbort&) {
@@ -581,13 +593,15 @@ RunResult RunWith(VerificationRun& run, MemoryFileSystem& files, const std::stri
 TEST_F(Verifier, ConversionOnThreadsEqualsOneAfterTheOther) {
     std::vector<std::string> extracts = {ManyRecords(50000), ManyRecords(50000, 49999),
                                          ManyRecords(50000, 7), ManyRecords(50000, 3000)};
-    const std::filesystem::path seeds = std::filesystem::path(QL_SOURCE_DIR) / "fuzz/corpus/extract";
+    const std::filesystem::path seeds =
+        std::filesystem::path(QL_SOURCE_DIR) / "fuzz/corpus/extract";
     for (const auto& entry : std::filesystem::directory_iterator(seeds)) {
         std::ifstream in(entry.path(), std::ios::binary);
         extracts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     ASSERT_GT(extracts.size(), 4u) << "no seed extracts in " << seeds;
-    for (const Collect collect : {Collect::FirstFails, Collect::AllErrors, Collect::AllErrorsObserved}) {
+    for (const Collect collect :
+         {Collect::FirstFails, Collect::AllErrors, Collect::AllErrorsObserved}) {
         for (const std::string& extract : extracts) {
             const RunResult alone = RunWith(verifier, files, extract, 1, 0, collect);
             for (const auto& [threads, chunk] : {std::pair{2u, 1u}, {3u, 7u}, {2u, 1000u}}) {
@@ -598,8 +612,8 @@ TEST_F(Verifier, ConversionOnThreadsEqualsOneAfterTheOther) {
         }
     }
     // Collecting does collect: every third record of this one holds a rejected value.
-    const RunResult collected = RunWith(verifier, files, ManyRecords(50000, 3), 2, 1000,
-                                        Collect::AllErrors);
+    const RunResult collected =
+        RunWith(verifier, files, ManyRecords(50000, 3), 2, 1000, Collect::AllErrors);
     EXPECT_GT(collected.errors.size(), 10000u);
     EXPECT_EQ(collected.failure, "silent abort");
 }
@@ -607,8 +621,8 @@ TEST_F(Verifier, ConversionOnThreadsEqualsOneAfterTheOther) {
 TEST_F(Verifier, ConversionOnThreadsReportsProgressAndStopsWhenAsked) {
     verifier.SetConversionThreads(2, 1000);
     feedback.stopAt = 3000;
-    files.files[kSpec] = ManyRecords(10000);
-    EXPECT_THROW(verifier.Verify(kSpec, ValueContext{}, feedback), SilentAbort);
+    files.files[kExtractFile] = ManyRecords(10000);
+    EXPECT_THROW(verifier.Verify(kExtractFile, ValueContext{}, feedback), SilentAbort);
     EXPECT_EQ(feedback.progress, (std::vector<std::size_t>{0, 1000, 2000, 3000}));
     EXPECT_EQ(verifier.Output().Count(), 3000u);
 }
@@ -623,7 +637,7 @@ TEST_F(Verifier, SaveWritesTheImportFileBesideTheExtract) {
     ASSERT_EQ(feedback.instructions.size(), 1u);
     EXPECT_EQ(feedback.instructions[0].first, "Data Extract Import Instructions");
     EXPECT_EQ(feedback.instructions[0].second,
-              BuildImportInstructions(ImportTargetFor(kSpec, "/"), "1098-E"));
+              BuildImportInstructions(ImportTargetFor(kExtractFile, "/"), "1098-E"));
 }
 
 TEST_F(Verifier, SaveForABareFileName) {

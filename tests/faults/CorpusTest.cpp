@@ -100,13 +100,21 @@ void ReplayEvery(const std::vector<fs::path>& inputs,
     }
 }
 
+// The seeds of a target; a test that replays them fails when there are none, rather than
+// pass without checking anything. Regressions come only when a fuzzer has failed.
+std::vector<fs::path> SeedsOf(const char* target) {
+    std::vector<fs::path> seeds = FilesIn(kFuzzDir / "corpus" / target);
+    EXPECT_FALSE(seeds.empty()) << "no seeds in " << (kFuzzDir / "corpus" / target).string();
+    return seeds;
+}
+
 TEST(SeedCorpus, ExtractTargetChecksHoldForSeedsAndRegressions) {
-    ReplayEvery(FilesIn(kFuzzDir / "corpus" / "extract"), FuzzExtractOneInput);
+    ReplayEvery(SeedsOf("extract"), FuzzExtractOneInput);
     ReplayEvery(FilesIn(kFuzzDir / "regressions" / "extract"), FuzzExtractOneInput);
 }
 
 TEST(SeedCorpus, ValueTargetChecksHoldForSeedsAndRegressions) {
-    ReplayEvery(FilesIn(kFuzzDir / "corpus" / "values"), FuzzValuesOneInput);
+    ReplayEvery(SeedsOf("values"), FuzzValuesOneInput);
     ReplayEvery(FilesIn(kFuzzDir / "regressions" / "values"), FuzzValuesOneInput);
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Example1098E.h"
 #include "ToolProcess.h"
 
 namespace ql::faults {
@@ -27,7 +28,7 @@ inline std::string CrLfLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) text += line + "\r\n";
     return text;
 }
-inline const std::string kKey1098E = "KEY 0191000000000010010000";  // fields 0, 11 and 14
+using ql::testing::kKey1098E;
 inline const std::string kExample1098E =
     CrLfLines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "FIRST RECIPIENT", "123-45-6789",
                "$1,234.50", "SECOND RECIPIENT", "12-3456789", "", "{END DATA}"});

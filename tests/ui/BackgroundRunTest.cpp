@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "Example1098E.h"
 #include "FakeDialogs.h"
 #include "extract/ImportFile.h"
 #include "platform/FileSystem.h"
@@ -109,7 +110,7 @@ bool BusyCursorShown() {
 }
 
 std::string Extract1098E() {
-    return "FORM 1098-E\r\nKEY 0191000000000010010000\r\n{BEGIN DATA}\r\n"
+    return "FORM 1098-E\r\n" + kKey1098E + "\r\n{BEGIN DATA}\r\n"
            "FIRST RECIPIENT\r\n123-45-6789\r\n12.50\r\n"
            "SECOND RECIPIENT\r\n12-3456789\r\n7.25\r\n{END DATA}\r\n";
 }

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include "Example1098E.h"
 #include "FakeDialogs.h"
 #include "FieldListView.h"
 #include "catalogue/uSchema.h"
@@ -241,7 +242,7 @@ TEST_F(MainWindowTest, DisplayTemplateShowsTheCoreTemplateInTheViewer) {
     EXPECT_EQ(viewer.TemplateLines(), expected);
     ASSERT_GE(expected.size(), 3u);
     EXPECT_EQ(expected[0], "FORM 1098-E");
-    EXPECT_EQ(expected[1], "KEY 0191000000000010010000");
+    EXPECT_EQ(expected[1], kKey1098E);
     EXPECT_EQ(viewer.RzMemo1->toPlainText().split(QLatin1Char('\n')).size(),
               static_cast<qsizetype>(expected.size()));
     EXPECT_EQ(viewer.RzMemo1->toPlainText().split(QLatin1Char('\n')).front().toStdString(),

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include "Example1098E.h"
 #include "FakeDialogs.h"
 #include "platform/FileSystem.h"
 #include "ui/uQLDataMerge.h"
@@ -40,7 +41,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 // Two records: the first's amount is rejected, the second's TIN repeats the first's.
 const std::string kExtract =
-    Lines({"FORM 1098-E", "KEY 0191000000000010010000", "{BEGIN DATA}", "FIRST RECIPIENT",
+    Lines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "FIRST RECIPIENT",
            "123-45-6789", "12.3.4", "SECOND RECIPIENT", "12-3456789", "1e3", "{END DATA}"});
 
 // Records every TextDirectory it is asked to store; a check must ask for none.

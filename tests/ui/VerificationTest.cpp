@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include "Example1098E.h"
 #include "FakeDialogs.h"
 #include "FieldListView.h"
 #include "extract/ImportFile.h"
@@ -29,7 +30,6 @@
 namespace ql::testing {
 namespace {
 
-constexpr char kKey1098E[] = "KEY 0191000000000010010000";  // fields 0, 11 and 14
 const std::vector<int> kChecked1098E = {0, 11, 14};
 
 std::string Lines(const std::vector<std::string>& lines) {
