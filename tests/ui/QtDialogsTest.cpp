@@ -118,9 +118,12 @@ TEST(QtFileDialogTest, StartsWhereTheUsersFilesAre) {
     QTemporaryDir working;
     QTemporaryDir extracts;
     const QString previous = QDir::currentPath();
-    QDir::setCurrent(working.path());
+    // Started from a shortcut, the working folder is the program's own.
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
     QtDialogs dialogs;
     EXPECT_EQ(dialogs.StartFolder({}), DefaultDocumentsFolder());
+    EXPECT_NE(dialogs.StartFolder({}), NativeName(QCoreApplication::applicationDirPath()));
+    QDir::setCurrent(working.path());
     EXPECT_NE(dialogs.StartFolder({}), NativeName(working.path()));
 
     const QString extract = extracts.filePath(QStringLiteral("W2.txt"));
