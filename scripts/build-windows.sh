@@ -27,7 +27,7 @@ install_packages() {
     cmake ninja-build perl dpkg-dev
     g++-mingw-w64-x86-64-posix mingw-w64-tools
     qt6-base-dev qt6-base-dev-tools googletest nlohmann-json3-dev
-    wine wine64 nsis xvfb xauth imagemagick locales x11-utils
+    wine wine64 nsis osslsigncode openssl xvfb xauth imagemagick locales x11-utils
     fonts-dejavu-core fonts-liberation
   )
   local missing=() p
@@ -155,8 +155,20 @@ export QL_QT_PREFIX=$qt_prefix
 cmake --preset windows -DQL_BUILD_GUI=ON >/dev/null
 nice -n 10 cmake --build --preset windows
 
+# Signed when a certificate is given (scripts/sign-windows.sh says how); the setup's build
+# signs its uninstaller and itself with the same command.
+for program in QL2019DM.exe ql2019dm-cli.exe; do
+  bash scripts/sign-windows.sh "$build_dir/bin/$program"
+done
+sign_defines=()
+[ -n "${QL_SIGN_PKCS12:-}" ] && sign_defines=("-DSIGNCOMMAND=bash \"$root/scripts/sign-windows.sh\" \"%1\"")
+
+# The setup's licence page: our licence, then the notices of what the programs hold.
+licence_page=$build_dir/licence-page.txt
+{ cat LICENSE; printf '\n\n'; cat THIRD-PARTY-NOTICES.txt; } | sed 's/$/\r/' >"$licence_page"
+
 version=$(sed -n 's/^project(QL2019DM VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 setup=$build_dir/QL2019DM-$version-setup.exe
 (cd installer && makensis -V2 -DVERSION="$version" -DBINDIR="$build_dir/bin" \
-  -DOUTFILE="$setup" QL2019DM.nsi)
+  -DLICENSEFILE="$licence_page" -DOUTFILE="$setup" "${sign_defines[@]}" QL2019DM.nsi)
 echo "Built $build_dir/bin/QL2019DM.exe, $build_dir/bin/ql2019dm-cli.exe and $setup"

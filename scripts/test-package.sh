@@ -53,6 +53,20 @@ for page in QL2019DM ql2019dm-cli; do
   check "manual page $page.1" bash -c "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z '$share/man/man1/$page.1.gz' >/dev/null"
 done
 
+check "MIT licence in the copyright file" grep -q '^License: Expat' "$share/doc/ql2019dm/copyright"
+check "third-party notices" grep -q 'nlohmann-json' "$share/doc/ql2019dm/THIRD-PARTY-NOTICES.txt"
+for program in QL2019DM ql2019dm-cli; do
+  check "$program has no .comment or .note section" \
+    bash -c "! LC_ALL=C readelf -SW '$bin/$program' | grep -qE ' \\.comment | \\.note '"
+done
+no_display() {  # the desktop program without a display: one sentence, status 2
+  local err status
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bin/QL2019DM" 2>&1 >/dev/null)
+  status=$?
+  [ $status -eq 2 ] && [ "$err" = "QL2019DM: no display: set DISPLAY or use ql2019dm-cli" ]
+}
+check "QL2019DM without a display: one sentence, status 2" no_display
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) of the package failed" >&2
   exit 1

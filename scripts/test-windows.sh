@@ -12,6 +12,21 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 mode=${1:-all}
+cleanup=()
+trap 'for c in "${cleanup[@]}"; do eval "$c"; done' EXIT
+
+# Signing is tried on every run: without a certificate of the publisher's, the programs, the
+# setup and its uninstaller are signed with a throw-away one made here.
+if [ "$mode" != core ] && [ -z "${QL_SIGN_PKCS12:-}" ]; then
+  sign_dir=$(mktemp -d)
+  cleanup+=("rm -rf '$sign_dir'")
+  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=QL2019DM test signing" \
+    -keyout "$sign_dir/key.pem" -out "$sign_dir/cert.pem" 2>/dev/null
+  openssl pkcs12 -export -inkey "$sign_dir/key.pem" -in "$sign_dir/cert.pem" \
+    -out "$sign_dir/test.p12" -passout pass:test
+  export QL_SIGN_PKCS12=$sign_dir/test.p12 QL_SIGN_PASSWORD=test
+  test_certificate=$sign_dir/cert.pem
+fi
 if [ "$mode" = core ]; then time bash scripts/build-windows.sh core; else time bash scripts/build-windows.sh; fi
 build_dir=$root/build/windows
 
@@ -35,24 +50,19 @@ wineserver -p 2>/dev/null || { wineserver -k 2>/dev/null; wineserver -p; }
 # Wine's own services start with the first program and live as long as the server; started
 # here they hold no test's output pipe open (CTest would wait for it to close).
 wine cmd /c exit >/dev/null 2>&1 </dev/null
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+cleanup+=("wineserver -k >/dev/null 2>&1 || true")
 
 # Now and then (about one run in a thousand, seen on a new prefix) wine fails to start a
 # program at all: no output, no test run. Such a test gets one more try; a test that
 # fails for a reason of its own fails twice.
 time QT_QPA_PLATFORM=offscreen ctest --preset windows -j2 --repeat until-pass:2
+bash tests/handoff/killed-run-wine.sh "$build_dir/bin/ql2019dm-cli.exe"
 [ "$mode" = core ] && exit 0
 
-# The installer, silently, then its console tool on the sample.
-setup=$(ls "$build_dir"/QL2019DM-*-setup.exe)
-wine "$setup" /S
-installed=$(winepath -u "$(wine cmd /c echo %LOCALAPPDATA% 2>/dev/null | tr -d '\r')")/Programs/QL2019DM
-for program in QL2019DM.exe ql2019dm-cli.exe Uninstall.exe; do
-  [ -f "$installed/$program" ] || { echo "FAIL: the setup installed no $program" >&2; exit 1; }
-done
-bash tests/handoff/verify-sample.sh windows "$installed/ql2019dm-cli.exe" \
-  examples/W2_EXTRACT.txt tests/fixtures/W2_EXTRACT.import.txt
-echo "The installed console tool verified the sample."
+# The setup, silently; its console tool on the sample; both programs started by their
+# names alone (App Paths); the signatures; then the uninstaller, silently.
+bash tests/installer/setup-under-wine.sh "$(ls "$build_dir"/QL2019DM-*-setup.exe)" \
+  "${test_certificate:-}"
 
 if [ "$mode" = --screenshot ]; then
   bash scripts/windows-screenshot.sh "$build_dir/bin/QL2019DM.exe" docs/windows-main-window.png

@@ -5,10 +5,6 @@
 
 #include "ui/uQLDataMerge.h"
 
-#ifndef QL_VERSION
-#define QL_VERSION "0.0.0"
-#endif
-
 namespace ql {
 namespace {
 
@@ -55,6 +51,18 @@ void WriteOptionLines(std::ostream& out) {
 }
 
 }  // namespace
+
+bool DisplayAvailable([[maybe_unused]] const DisplayEnvironment& environment) {
+#if defined(_WIN32) || defined(__APPLE__)
+    return true;
+#else
+    const std::string_view platform = environment.platform;
+    const bool needsDisplay = platform.empty() || platform.starts_with("xcb") ||
+                              platform.starts_with("wayland");
+    return !needsDisplay || !environment.x11Display.empty() ||
+           !environment.waylandDisplay.empty();
+#endif
+}
 
 void WriteProgramHelp(std::ostream& out, std::string_view program) {
     out << "Usage: " << program << " [\"File specification\"]\n"

@@ -13,6 +13,23 @@ namespace ql {
 // is given with its folder, as "./--help").
 std::optional<int> AnswerInformationOption(int argc, char** argv, std::ostream& out);
 
+// What the environment says of the display the window would open on.
+struct DisplayEnvironment {
+    std::string_view platform;        // QT_QPA_PLATFORM
+    std::string_view x11Display;      // DISPLAY
+    std::string_view waylandDisplay;  // WAYLAND_DISPLAY
+};
+
+// False where Qt's platform plugin would find no display: on X11 and Wayland systems
+// without DISPLAY and WAYLAND_DISPLAY, unless a platform that needs none (offscreen,
+// minimal, vnc ...) is chosen. Windows and macOS always have one.
+bool DisplayAvailable(const DisplayEnvironment& environment);
+
+// Printed, with exit status kExitNoDisplay, instead of Qt's abort when there is none.
+inline constexpr std::string_view kNoDisplayMessage =
+    "QL2019DM: no display: set DISPLAY or use ql2019dm-cli";
+inline constexpr int kExitNoDisplay = 2;
+
 // The text of --help.
 void WriteProgramHelp(std::ostream& out, std::string_view program);
 

@@ -11,10 +11,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QTemporaryDir>
 
 #include "app/InformationOptions.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
+#include "platform/RunningMark.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/Dialogs.h"
 #include "ui/FailureDisplay.h"
@@ -65,6 +67,14 @@ std::vector<std::string> ProgramArguments([[maybe_unused]] int argc,
 #endif
 }
 
+QIcon WindowIcon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QStringLiteral(":/icons/%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
 }  // namespace
 
 // The exit status tells a calling program how its extract fared (InformationOptions.cpp
@@ -73,11 +83,23 @@ int main(int argc, char** argv) {
     if (const std::optional<int> answered = ql::AnswerInformationOption(argc, argv, std::cout)) {
         return *answered;
     }
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray x11Display = qgetenv("DISPLAY");
+    const QByteArray waylandDisplay = qgetenv("WAYLAND_DISPLAY");
+    if (!ql::DisplayAvailable({platform.toStdString(), x11Display.toStdString(),
+                               waylandDisplay.toStdString()})) {
+        std::cerr << ql::kNoDisplayMessage << '\n';
+        return ql::kExitNoDisplay;
+    }
+    const ql::RunningMark running;
     const auto runtimeFolder = ProvideRuntimeFolder();
     ql::QtDialogs dialogs;
-    ql::QtFileSystem files;
+    ql::FileSystem files;
     ql::TextDirectoryStore store;
     TApplication app(argc, argv);
+    // The menu entry's name, so that Wayland matches the window to it, and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.quillory.QL2019DM"));
+    QApplication::setWindowIcon(WindowIcon());
 
     ql::TForm1 Form1(dialogs, files, store);
     ql::TfmTemplate fmTemplate(Form1, dialogs, files);

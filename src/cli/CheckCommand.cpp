@@ -2,14 +2,15 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <ostream>
 
+#include "extract/CheckExtract.h"
 #include "extract/ExtractReport.h"
 #include "extract/Failure.h"
 #include "extract/VerificationRun.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemSettings.h"
-#include "platform/TextDirectoryStore.h"
 
 namespace ql::cli {
 
@@ -66,14 +67,27 @@ std::optional<CheckRequest> ParseRequest(const std::vector<std::string>& args) {
     return request;
 }
 
+// A check saves nothing, so it never hands a folder to Quillory.
+class NoHandOff : public ITextDirectoryStore {
+public:
+    void SetTextDirectory(const std::string& /*folder*/) override {
+        throw std::logic_error("a check hands no folder to Quillory");
+    }
+};
+
 void WriteText(std::ostream& stream, std::string_view text) {
     stream << ForStream(stream, CrLfToLf(text)) << '\n';
 }
 
+// The report never takes the extract's place, however its name is spelled.
+bool WouldReplaceTheExtract(const CheckRequest& request) {
+    return request.outputFile && IsSameFile(request.extractFile, *request.outputFile);
+}
+
 int Check(const CheckRequest& request, std::ostream& out) {
-    QtFileSystem files;
-    TextDirectoryStore store;  // never written: a check saves nothing
-    VerificationRun run(files, store);
+    FileSystem files;
+    NoHandOff noHandOff;
+    VerificationRun run(files, noHandOff);
     IVerificationFeedback quiet;
     const ExtractReport report = CheckExtract(run, request.extractFile, SystemValueContext(), quiet);
     const std::string text = request.write(report, request.showTins);
@@ -96,6 +110,11 @@ int CheckCommand::Run(const std::vector<std::string>& args, std::ostream& out,
                       std::ostream& err) const {
     const std::optional<CheckRequest> request = ParseRequest(args);
     if (!request) return ReportUsageError(*this, err);
+    if (WouldReplaceTheExtract(*request)) {
+        err << "The report file \"" << FullPath(*request->outputFile)
+            << "\" is the extract itself; the report was not written.\n";
+        return kExitUsage;
+    }
     try {
         return Check(*request, out);
     } catch (const Failure& failure) {

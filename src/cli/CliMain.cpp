@@ -12,10 +12,6 @@
 #include "cli/TemplateCommand.h"
 #include "cli/VerifyCommand.h"
 
-#ifndef QL_VERSION
-#define QL_VERSION "0.0.0"
-#endif
-
 namespace ql {
 namespace {
 
@@ -60,9 +56,9 @@ bool IsVersionOption(std::string_view arg) {
     return arg == "--version";
 }
 
-void WriteColumns(std::ostream& out, std::string_view left, std::size_t width,
-                  std::string_view right) {
-    out << "  " << left << std::string(width - left.size() + 2, ' ') << right << '\n';
+// "  <what>" and its description wrapped on the lines below it.
+void WriteEntry(std::ostream& out, std::string_view what, std::string_view description) {
+    out << "  " << what << '\n' << cli::WrapWords("      ", description, 6);
 }
 
 void WriteUsage(const CommandList& commands, std::ostream& out) {
@@ -71,23 +67,19 @@ void WriteUsage(const CommandList& commands, std::ostream& out) {
         << "       " << program << " COMMAND --help\n"
         << "       " << program << " --help | --version\n"
         << "\nCommands:\n";
-    std::size_t width = 0;
     for (const auto& command : commands) {
-        width = std::max(width, cli::Synopsis(*command).size());
-    }
-    for (const auto& command : commands) {
-        WriteColumns(out, cli::Synopsis(*command), width, command->Description());
+        WriteEntry(out, cli::Synopsis(*command), command->Description());
     }
     out << "\nOptions:\n";
-    WriteColumns(out, "-h, --help", width, "Show this help and exit.");
-    WriteColumns(out, "--version", width, "Show the version and exit.");
-    out << "\nExit status: 0 success, 1 extract rejected or not saved, 2 usage error or unknown "
-           "form.\n";
+    WriteEntry(out, "-h, --help", "Show this help and exit.");
+    WriteEntry(out, "--version", "Show the version and exit.");
+    out << '\n'
+        << cli::WrapWords("", "Exit status: 0 success, 1 extract rejected or not saved, 2 usage "
+                              "error or unknown form.", 0);
 }
 
 void WriteCommandHelp(const Command& command, std::ostream& out) {
-    out << "Usage: " << cli::kProgramName << ' ' << cli::Synopsis(command) << '\n'
-        << command.Description() << '\n';
+    out << cli::UsageLine(command) << cli::WrapWords("", command.Description(), 0);
     out << '\n' << cli::OptionsHelp(command.Options());
     if (!command.Details().empty()) out << '\n' << command.Details();
 }

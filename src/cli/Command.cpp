@@ -43,8 +43,13 @@ std::string Synopsis(const Command& command) {
     return synopsis;
 }
 
+std::string UsageLine(const Command& command) {
+    const std::string lead = "Usage: " + std::string(kProgramName) + ' ';
+    return WrapWords(lead, Synopsis(command), lead.size());
+}
+
 int ReportUsageError(const Command& command, std::ostream& err) {
-    err << "Usage: " << kProgramName << ' ' << Synopsis(command) << '\n';
+    err << UsageLine(command);
     return kExitUsage;
 }
 

@@ -49,7 +49,10 @@ bool IsTerminal(const std::ostream& stream);
 // file or a pipe gets the bytes as they are.
 std::string ForStream(const std::ostream& stream, std::string_view text);
 
-// Writes "Usage: ql2019dm-cli <synopsis>" and returns kExitUsage.
+// "Usage: ql2019dm-cli <synopsis>", wrapped after the program's name.
+std::string UsageLine(const Command& command);
+
+// Writes UsageLine and returns kExitUsage.
 int ReportUsageError(const Command& command, std::ostream& err);
 
 }  // namespace ql::cli

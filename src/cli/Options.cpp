@@ -55,6 +55,30 @@ std::optional<ParsedArguments> ParseArguments(std::span<const OptionSpec> option
     return parsed;
 }
 
+std::string WrapWords(std::string_view lead, std::string_view text, std::size_t indent) {
+    std::string wrapped(lead);
+    std::size_t lineStart = 0;
+    bool lineHasWord = false;
+    while (!text.empty()) {
+        const std::size_t start = text.find_first_not_of(' ');
+        if (start == std::string_view::npos) break;
+        text.remove_prefix(start);
+        const std::string_view word = text.substr(0, text.find(' '));
+        text.remove_prefix(word.size());
+        const std::size_t column = wrapped.size() - lineStart;
+        if (lineHasWord && column + 1 + word.size() > kHelpWidth) {
+            wrapped += '\n';
+            lineStart = wrapped.size();
+            wrapped.append(indent, ' ');
+            lineHasWord = false;
+        }
+        if (lineHasWord) wrapped += ' ';
+        wrapped += word;
+        lineHasWord = true;
+    }
+    return wrapped + '\n';
+}
+
 std::string OptionsSynopsis(std::span<const OptionSpec> options) {
     std::string synopsis;
     for (const OptionSpec& option : options) {
@@ -71,7 +95,9 @@ std::string OptionsHelp(std::span<const OptionSpec> options) {
     }
     std::string help = "Options:\n";
     const auto line = [&help, width](std::string_view left, std::string_view right) {
-        help.append("  ").append(left).append(width - left.size() + 2, ' ').append(right) += '\n';
+        std::string lead = "  " + std::string(left);
+        lead.append(width - left.size() + 2, ' ');
+        help += WrapWords(lead, right, width + 4);
     };
     for (const OptionSpec& option : options) line(OptionWithValue(option), option.help);
     line(kEndOfOptions, kEndOfOptionsHelp);

@@ -2,6 +2,7 @@
 // A command's options, declared once in a table from which both the parsing of its
 // arguments and the options part of its help are built.
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <set>
@@ -37,6 +38,14 @@ private:
 // option is given twice, or when an option's value is missing.
 std::optional<ParsedArguments> ParseArguments(std::span<const OptionSpec> options,
                                               const std::vector<std::string>& args);
+
+// How wide the help may be: it fits a terminal of 80 columns.
+inline constexpr std::size_t kHelpWidth = 80;
+
+// `text` broken between words into lines of at most kHelpWidth columns, each ended by a
+// line feed: the first begins with `lead`, the others with `indent` blanks. A word longer
+// than a line stands alone on its line.
+std::string WrapWords(std::string_view lead, std::string_view text, std::size_t indent);
 
 // "[--no-save] [-o FILE]": the options as the usage line shows them.
 std::string OptionsSynopsis(std::span<const OptionSpec> options);

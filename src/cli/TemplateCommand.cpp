@@ -8,7 +8,7 @@
 #include "cli/FieldsCommand.h"
 #include "extract/Failure.h"
 #include "extract/Template.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "values/StringHelpers.h"
 
 namespace ql::cli {
@@ -109,7 +109,7 @@ int TemplateCommand::Run(const std::vector<std::string>& args, std::ostream& out
         return kExitSuccess;
     }
     try {
-        QtFileSystem().ReplaceFile(*request->outputFile, text);
+        FileSystem().ReplaceFile(*request->outputFile, text);
     } catch (const Failure& failure) {
         err << CrLfToLf(FailureDisplayText(failure.what())) << '\n';
         return kExitRejected;

@@ -7,7 +7,7 @@
 #include "extract/Failure.h"
 #include "extract/ImportFile.h"
 #include "extract/VerificationRun.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemSettings.h"
 #include "platform/TextDirectoryStore.h"
 
@@ -77,7 +77,7 @@ int VerifyCommand::Run(const std::vector<std::string>& args, std::ostream& out,
     const std::optional<VerifyRequest> request = ParseRequest(args);
     if (!request) return ReportUsageError(*this, err);
 
-    QtFileSystem files;
+    FileSystem files;
     TextDirectoryStore store;
     VerificationRun run(files, store);
     if (request->allErrors) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/CliMain.h"
+#include "platform/RunningMark.h"
 #include "platform/WideText.h"
 
 namespace {
@@ -34,6 +35,7 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     const Utf8Console console;
+    const ql::RunningMark running;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(ql::Narrow(argv[i]));
     return ql::RunCli(args, std::cout, std::cerr);

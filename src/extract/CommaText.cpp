@@ -71,6 +71,15 @@ void AppendCommaText(std::string& out, const std::vector<std::string>& values) {
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
+void AppendCommaLine(std::string& out, const std::vector<std::string>& values) {
+    const std::size_t start = out.size();
+    out.resize(start + CommaTextBound(values) + 2);
+    char* end = WriteCommaText(out.data() + start, values);
+    *end++ = '\r';
+    *end++ = '\n';
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
 std::string JoinCommaText(const std::vector<std::string>& values) {
     std::string line;
     AppendCommaText(line, values);

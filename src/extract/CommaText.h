@@ -10,6 +10,8 @@ namespace ql {
 // code 1..32 is quoted with inner quotes doubled; a record of one empty value is "".
 std::string JoinCommaText(const std::vector<std::string>& values);
 void AppendCommaText(std::string& out, const std::vector<std::string>& values);
+// The comma text of `values` and CR LF: one line of an import file.
+void AppendCommaLine(std::string& out, const std::vector<std::string>& values);
 
 // The most bytes the comma text of `values` can take.
 std::size_t CommaTextBound(const std::vector<std::string>& values);

@@ -5,6 +5,7 @@
 
 #include "extract/Failure.h"
 #include "extract/FieldListModel.h"
+#include "extract/RecordConverter.h"
 #include "extract/VerificationRun.h"
 #include "values/Conversions.h"
 #include "values/StringHelpers.h"
@@ -17,10 +18,6 @@ constexpr std::array<std::string_view, kNoticeKindCount> kNoticeKindNames = {
     "date-dropped",   "year-dropped",     "sign-dropped",  "as-written",   "tin-type-replaced",
     "tin-type-unknown", "code-unlisted", "tin-separator", "duplicate-tin",
 };
-
-bool IsDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
 
 bool IsDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
@@ -43,23 +40,6 @@ bool IsPlainDecimal(std::string_view text) {
     return IsDigits(unsignedText.substr(0, point)) && IsDigits(unsignedText.substr(point + 1));
 }
 
-bool IsCodeListed(char code, std::string_view stored) {
-    if (stored.empty()) return true;
-    switch (code) {
-        case 'O':
-            return stored.size() == 1 && stored[0] >= 'A' && stored[0] <= 'F';
-        case 'o':
-            return stored.size() == 2 && stored[0] == '1' && stored[1] >= 'A' && stored[1] <= 'K';
-        case 'h':
-            return stored.size() == 2 && stored[0] == '2' && stored[1] >= 'A' && stored[1] <= 'I';
-        case 'p':
-            return stored.size() == 2 && IsDigits(stored) &&
-                   (stored[0] - '0') * 10 + (stored[1] - '0') <= 12;
-        default:
-            return true;
-    }
-}
-
 bool IsSeparator(char ch) {
     return ch == '-' || ch == ' ';
 }
@@ -67,16 +47,12 @@ bool IsSeparator(char ch) {
 // Positions (from 0) of the characters that the SSN and TIN rules drop from a value.
 bool HasOddSeparator(char code, std::string_view value) {
     if (value.size() == 11) return !IsSeparator(value[3]) || !IsSeparator(value[6]);
-    if (code == 'N' && value.size() == 10) return !IsSeparator(value[2]);
+    if (IsTinCode(code) && value.size() == 10) return !IsSeparator(value[2]);
     return false;
 }
 
 bool HoldsMinus(std::string_view value) {
     return std::find(value.begin(), value.end(), '-') != value.end();
-}
-
-bool IsKnownTinType(std::string_view type) {
-    return type == "EIN" || type == "SSN" || type == "N/A";
 }
 
 // Reads a plain amount with "." as decimal point, "-?[0-9]{1,14}(\.[0-9]{1,4})?", in
@@ -112,10 +88,6 @@ bool ReadPlainAmount(std::string_view text, std::int64_t& amount) {
 // An amount as ParseCurrency reads it, in ten-thousandths; 0 when it does not read.
 std::int64_t AmountOf(std::string_view stored, const RegionalSettings& settings) {
     return ParseCurrency(stored, settings).value_or(0);
-}
-
-bool IsTotalled(char code) {
-    return code == 'c' || code == 'C' || code == 'w';
 }
 
 // The key of a TIN in one field: its nine digits and the field's catalogue index.
@@ -189,20 +161,19 @@ ExtractReportBuilder::ExtractReportBuilder(const ValueContext& context, std::siz
 void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     tinTypeIndex_ = start.tinTypeIndex;
     beginDataLine_ = start.beginDataLine;
-    fieldsPerRecord_ = start.selected->size();
+    fieldsPerRecord_ = start.plan->size();
     report_.records = start.records;
     const int count = start.fields->FieldItemCount();
     captions_.clear();
     totalOfField_.assign(static_cast<std::size_t>(count), -1);
     for (int i = 0; i < count; ++i) captions_.push_back(start.fields->FieldItemCaption(i));
-    for (const std::size_t field : *start.selected) {
-        const char code = start.fields->FieldItemTypeCode(static_cast<int>(field));
-        if (!IsTotalled(code)) continue;
-        totalOfField_[field] = static_cast<std::int32_t>(report_.totals.size());
+    for (const PlannedField& field : *start.plan) {
+        if (!field.totalled) continue;
+        totalOfField_[field.index] = static_cast<std::int32_t>(report_.totals.size());
         ReportTotal total;
-        total.index = field;
-        total.caption = captions_[field];
-        total.code = code;
+        total.index = field.index;
+        total.caption = captions_[field.index];
+        total.code = field.code;
         report_.totals.push_back(std::move(total));
     }
     if (start.tinTypeIndex >= 0) report_.tinTypes = TinTypeCounts{};
@@ -212,9 +183,8 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     share_.nonzero.assign(report_.totals.size(), 0);
     if (isPart_) return;
     std::size_t tinFields = 0;
-    for (const std::size_t field : *start.selected) {
-        const char code = start.fields->FieldItemTypeCode(static_cast<int>(field));
-        tinFields += code == 'n' || code == 'N' ? 1 : 0;
+    for (const PlannedField& field : *start.plan) {
+        tinFields += IsIdentificationCode(field.code) ? 1 : 0;
     }
     firstRecordOfTin_.Clear();
     firstRecordOfTin_.Reserve(start.records * tinFields);
@@ -244,15 +214,15 @@ ValueLocation ExtractReportBuilder::Locate(const ValueEvent& event) const {
     location.record = event.record;
     location.field = event.position;
     location.line = LineOf(event.record, event.position);
-    location.index = event.field;
-    location.caption = captions_[event.field];
+    location.index = event.index;
+    location.caption = captions_[event.index];
     location.code = event.code;
     KeepShort(location.value, location.valueOmitted, event.line);
     return location;
 }
 
 bool ExtractReportBuilder::Watches(char code) const {
-    return std::string_view("cCw#dbyTOohpnN").find(code) != std::string_view::npos;
+    return IsWatchedCode(code);
 }
 
 void ExtractReportBuilder::Value(const ValueEvent& event) {
@@ -288,15 +258,14 @@ void ExtractReportBuilder::CollectNotices(const ValueEvent& event) {
     const std::string_view value = event.value;
     const std::string_view stored = event.stored;
     const bool dropped = !value.empty() && stored.empty();
-    switch (event.code) {
-        case 'd':
-        case 'b':
+    switch (NoticeRuleOf(event.code)) {
+        case NoticeRule::DateDropped:
             if (dropped) AddNotice(event, NoticeKind::DateDropped, stored);
             break;
-        case 'y':
+        case NoticeRule::YearDropped:
             if (dropped) AddNotice(event, NoticeKind::YearDropped, stored);
             break;
-        case 'c':
+        case NoticeRule::UnsignedAmount:
             // The rule changes the length unless it removes nothing, or turns a lone
             // "-" (or "$", "+", ",") into "0".
             if ((value.size() != stored.size() || stored == "0") && HoldsMinus(value)) {
@@ -304,43 +273,41 @@ void ExtractReportBuilder::CollectNotices(const ValueEvent& event) {
             }
             NoteAmount(event);
             break;
-        case 'C':
+        case NoticeRule::SignedAmount:
             NoteAmount(event);
             break;
-        case '#':
+        case NoticeRule::Float:
             if (!IsPlainDecimal(stored)) AddNotice(event, NoticeKind::AsWritten, stored);
             break;
-        case 'w':
+        case NoticeRule::WholeNumber:
             NoteWholeNumber(event);
             break;
-        case 'T':
+        case NoticeRule::TinType:
             NoteTinType(event);
             break;
-        case 'O':
-        case 'o':
-        case 'h':
-        case 'p':
-            if (!IsCodeListed(event.code, stored)) AddNotice(event, NoticeKind::CodeUnlisted, stored);
+        case NoticeRule::ListedCode:
+            if (!IsListedValue(event.code, stored)) {
+                AddNotice(event, NoticeKind::CodeUnlisted, stored);
+            }
             break;
-        case 'n':
-        case 'N':
+        case NoticeRule::Tin:
             NoteTin(event);
             break;
-        default:
+        case NoticeRule::None:
             break;
     }
 }
 
 void ExtractReportBuilder::NoteWholeNumber(const ValueEvent& event) {
     if (!IsPlainInteger(event.stored)) AddNotice(event, NoticeKind::AsWritten, event.stored);
-    if (totalOfField_[event.field] >= 0) {
-        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.field])] =
+    if (totalOfField_[event.index] >= 0) {
+        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.index])] =
             ParseInteger(event.stored).value_or(0);
     }
 }
 
 void ExtractReportBuilder::NoteTinType(const ValueEvent& event) {
-    if (static_cast<std::int32_t>(event.field) == tinTypeIndex_) {
+    if (static_cast<std::int32_t>(event.index) == tinTypeIndex_) {
         tinTypeValue_.emplace();
         static_cast<ValueLocation&>(*tinTypeValue_) = Locate(event);
         tinTypeValue_->stored = std::string(event.stored);
@@ -355,9 +322,9 @@ void ExtractReportBuilder::NoteTin(const ValueEvent& event) {
         AddNotice(event, NoticeKind::TinSeparator, event.stored);
     }
     if (event.stored.size() != 9 || !IsDigits(event.stored)) return;
-    share_.tins.push_back({TinKey(event.field, event.stored),
+    share_.tins.push_back({TinKey(event.index, event.stored),
                            static_cast<std::uint32_t>(event.record),
-                           static_cast<std::uint32_t>(event.position), event.field, event.code,
+                           static_cast<std::uint32_t>(event.position), event.index, event.code,
                            event.line});
 }
 
@@ -372,8 +339,8 @@ void ExtractReportBuilder::NoteAmount(const ValueEvent& event) {
         }
         amount = AmountOf(event.stored, context_.settings);
     }
-    if (totalOfField_[event.field] >= 0) {
-        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.field])] = amount;
+    if (totalOfField_[event.index] >= 0) {
+        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.index])] = amount;
     }
 }
 
@@ -491,122 +458,11 @@ void ExtractReportBuilder::TakeOver(Share& share) {
 
 void ExtractReportBuilder::CountTinType(std::string_view type) {
     TinTypeCounts& counts = share_.tinTypes;
-    if (type == "EIN") {
-        ++counts.ein;
-    } else if (type == "SSN") {
-        ++counts.ssn;
-    } else if (type == "N/A") {
-        ++counts.notAvailable;
-    } else {
-        ++counts.other;
-    }
-}
-
-// ---- the check
-
-namespace {
-
-struct SegmentRule {
-    std::string_view rule;
-    std::string_view prefix;  // the reason begins with this
-    std::string_view suffix;  // and ends with this
-};
-
-// The reasons of the segment rules' messages; the first that fits names the rule.
-constexpr SegmentRule kSegmentRules[] = {
-    {"F1", "FORM segment not found.", "FORM segment not found."},
-    {"K1", "KEY segment not found.", "KEY segment not found."},
-    {"K2", "Bad KEY segment.", "Bad KEY segment."},
-    {"K3", "KEY segment checksum error.", "KEY segment checksum error."},
-    {"D1", "{BEGIN DATA} not found.", "{BEGIN DATA} not found."},
-    {"D2", "{END DATA} not found.", "{END DATA} not found."},
-    {"D3", "{END DATA} precedes {BEGIN DATA}.", "{END DATA} precedes {BEGIN DATA}."},
-    {"D4", "No fields selected?", "No fields selected?"},
-    {"D5", "Field allocation error.\r\n", ""},
-    {"K4", "", ") checksum error in KEY segment."},
-    {"F2", "FORM ", " not found."},
-};
-
-bool FitsRule(std::string_view reason, const SegmentRule& rule) {
-    const bool exact = rule.prefix == rule.suffix;
-    if (exact) return reason == rule.prefix;
-    return reason.size() >= rule.prefix.size() + rule.suffix.size() &&
-           reason.substr(0, rule.prefix.size()) == rule.prefix &&
-           reason.substr(reason.size() - rule.suffix.size()) == rule.suffix;
-}
-
-// Passes the run's feedback on and remembers whether it asked the run to stop.
-class CancelWatch final : public IVerificationFeedback {
-public:
-    explicit CancelWatch(IVerificationFeedback& inner) : inner_(inner) {}
-    void EnterStep(Step step) override { inner_.EnterStep(step); }
-    bool ReportProgress(std::size_t done, std::size_t total) override {
-        stopped_ = stopped_ || !inner_.ReportProgress(done, total);
-        return !stopped_;
-    }
-    bool Stopped() const { return stopped_; }
-
-private:
-    IVerificationFeedback& inner_;
-    bool stopped_ = false;
-};
-
-bool FormHasTinType(const FieldListModel& fields) {
-    for (int i = 0; i < fields.FieldItemCount(); ++i) {
-        if (IsTinTypeCode(fields.FieldItemTypeCode(i))) return true;
-    }
-    return false;
-}
-
-ExtractReport SegmentFailureReport(const VerificationRun& run, const std::string& rule,
-                                   const std::string& message) {
-    ExtractReport report;
-    report.extract = run.ExtractFile();
-    report.rule = rule;
-    report.message = message;
-    if (rule != "F1" && rule != "F2") {
-        report.form = run.FormName();
-        if (FormHasTinType(run.FieldList())) report.tinTypes = TinTypeCounts{};
-    }
-    return report;
-}
-
-}  // namespace
-
-std::optional<std::string> SegmentRuleOf(std::string_view message, std::string_view extractFile) {
-    const std::string suffix = "\r\n\r\nEXTRACT = " + std::string(extractFile);
-    if (message.size() < suffix.size() || message.substr(message.size() - suffix.size()) != suffix) {
-        return std::nullopt;
-    }
-    const std::string_view reason = message.substr(0, message.size() - suffix.size());
-    for (const SegmentRule& rule : kSegmentRules) {
-        if (FitsRule(reason, rule)) return std::string(rule.rule);
-    }
-    return std::nullopt;
-}
-
-ExtractReport CheckExtract(VerificationRun& run, const std::string& extractFile,
-                           const ValueContext& context, IVerificationFeedback& feedback,
-                           std::size_t detailLimit) {
-    ExtractReportBuilder builder(context, detailLimit);
-    CancelWatch watch(feedback);
-    run.SetRecordObserver(&builder);
-    try {
-        run.Verify(extractFile, context, watch, OutputPlan::Discard);
-    } catch (const Failure& failure) {
-        run.SetRecordObserver(nullptr);
-        const std::optional<std::string> rule = SegmentRuleOf(failure.what(), extractFile);
-        if (!rule) throw;
-        return SegmentFailureReport(run, *rule, failure.what());
-    } catch (const SilentAbort&) {
-        run.SetRecordObserver(nullptr);
-        if (watch.Stopped() || builder.ErrorCount() == 0) throw;
-    }
-    run.SetRecordObserver(nullptr);
-    ExtractReport report = builder.Take();
-    report.extract = extractFile;
-    report.form = run.FormName();
-    return report;
+    // In the order of kKnownTinTypes.
+    static constexpr std::size_t TinTypeCounts::* kCountOfKnown[] = {
+        &TinTypeCounts::ein, &TinTypeCounts::ssn, &TinTypeCounts::notAvailable};
+    const int known = KnownTinTypeIndex(type);
+    ++(counts.*(known < 0 ? &TinTypeCounts::other : kCountOfKnown[known]));
 }
 
 // ---- texts
@@ -629,7 +485,7 @@ void KeepShort(std::string& head, std::size_t& omitted, std::string_view text) {
 }
 
 std::string Shown(std::string_view text, char code, bool showTins) {
-    if (showTins || (code != 'n' && code != 'N')) return std::string(text);
+    if (showTins || !IsMaskedCode(code)) return std::string(text);
     return MaskTin(text);
 }
 
@@ -648,7 +504,7 @@ std::string DecimalText128(Sum128 value) {
 }
 
 std::string TotalText(const ReportTotal& total) {
-    if (total.code == 'w') return DecimalText128(total.sum);
+    if (TotalKindOf(total.code) == TotalKind::WholeNumber) return DecimalText128(total.sum);
     const bool negative = total.sum < 0;
     std::string digits = DecimalText128(negative ? -total.sum : total.sum);
     if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');

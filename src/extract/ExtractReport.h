@@ -194,24 +194,13 @@ private:
     std::optional<ReportNotice> tinTypeValue_;  // the record's TIN-type value, as stored
 };
 
-// Runs a check of an extract with `run`: the whole verification without saving, every
-// value reported. Failures that are not a segment rule's (an unreadable file) are
-// thrown as Failure; SilentAbort when the feedback stopped the run.
-ExtractReport CheckExtract(VerificationRun& run, const std::string& extractFile,
-                           const ValueContext& context, IVerificationFeedback& feedback,
-                           std::size_t detailLimit = kReportDetailLimit);
-
-// The rule ("F1" .. "D5") whose message `message` is for the extract `extractFile`;
-// none for any other failure.
-std::optional<std::string> SegmentRuleOf(std::string_view message, std::string_view extractFile);
-
 // Keeps the head of `text` in `head` and the number of bytes left out in `omitted`:
 // what a report holds of a value, however long the value.
 void KeepShort(std::string& head, std::size_t& omitted, std::string_view text);
 
 // Digits of a TIN shown as "X" but for the last four ("123-45-6789" -> "XXX-XX-6789").
 std::string MaskTin(std::string_view text);
-// Masks when the code is 'n' or 'N' and showTins is false.
+// Masks when the code's values are masked (IsMaskedCode) and showTins is false.
 std::string Shown(std::string_view text, char code, bool showTins);
 
 // "1234.50", "0.1235", "-3.00" for amounts; "15" for whole numbers.

@@ -1,6 +1,14 @@
 #include "extract/Failure.h"
 
+#include <array>
+
 namespace ql {
+
+std::string_view SegmentRuleName(SegmentRule rule) {
+    static constexpr std::array<std::string_view, 11> kNames = {"F1", "F2", "K1", "K2", "K3", "K4",
+                                                                "D1", "D2", "D3", "D4", "D5"};
+    return kNames[static_cast<std::size_t>(rule)];
+}
 
 std::string FailureDisplayText(std::string_view message) {
     std::string text(message);

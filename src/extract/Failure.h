@@ -12,6 +12,23 @@ public:
     explicit Failure(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The acceptance rules of an extract's segments, in the order they are checked: FORM
+// (F1, F2), KEY (K1 to K4), data (D1 to D5).
+enum class SegmentRule { F1, F2, K1, K2, K3, K4, D1, D2, D3, D4, D5 };
+
+// "F1" .. "D5".
+std::string_view SegmentRuleName(SegmentRule rule);
+
+// An extract that breaks one of its segments' rules; the message is the user's.
+class SegmentFailure : public Failure {
+public:
+    SegmentFailure(SegmentRule rule, const std::string& message) : Failure(message), rule_(rule) {}
+    SegmentRule Rule() const { return rule_; }
+
+private:
+    SegmentRule rule_;
+};
+
 // Ends an operation without any further message (the user was told already,
 // or chose to stop).
 class SilentAbort : public std::exception {

@@ -27,9 +27,18 @@ public:
 
     std::string_view View() const { return view_; }
 
+    // Whether the file may have changed since it was read: part of a mapping vanished
+    // (the file was cut short), or its name now reaches another file, or one of another
+    // size or modification time. Copies share the probe; without one, never.
+    bool Changed() const { return changed_ && (*changed_)(); }
+    void SetChangeProbe(std::function<bool()> probe) {
+        changed_ = std::make_shared<const std::function<bool()>>(std::move(probe));
+    }
+
 private:
     std::shared_ptr<const void> owner_;
     std::string_view view_;
+    std::shared_ptr<const std::function<bool()>> changed_;
 };
 
 }  // namespace ql

@@ -3,6 +3,7 @@
 // console tool implement these; tests and fuzzers use in-memory fakes.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ public:
     // does, with its failures: "Cannot create file ..." for a final name that cannot be
     // replaced, "Stream write error" for a content that could not be written.
     virtual void Commit() = 0;
+    // As Commit, with `check` run just before the content is put in place, while no other
+    // such commit into the same folder is at that step where the system can see to it; a
+    // failure `check` throws ends the commit, and the content is not put in place.
+    virtual void CommitAfter(const std::function<void()>& check) {
+        check();
+        Commit();
+    }
 };
 
 // Files. Failures are thrown as ql::Failure with the user's message.

@@ -15,11 +15,12 @@
 namespace ql {
 
 class FieldListModel;
+struct PlannedField;
 
 struct ConversionStart {
     std::size_t beginDataLine = 0;  // the {BEGIN DATA} line's number, counted from 1
     std::size_t records = 0;        // recipient records in the data segment
-    const std::vector<std::size_t>* selected = nullptr;  // catalogue indices, ascending
+    const std::vector<PlannedField>* plan = nullptr;  // the selected fields, in record order
     std::int32_t tinTypeIndex = -1;  // catalogue index of the TIN-type column, or -1
     const FieldListModel* fields = nullptr;  // captions and type codes of the form
 };
@@ -27,7 +28,7 @@ struct ConversionStart {
 struct ValueEvent {
     std::size_t record = 0;    // counted from 1
     std::size_t position = 0;  // within the record, counted from 1
-    std::size_t field = 0;     // catalogue index
+    std::size_t index = 0;     // catalogue index of its field
     char code = '$';
     std::string_view line;     // the data line exactly as read
     std::string_view value;    // the line trimmed
@@ -64,24 +65,5 @@ public:
     virtual std::unique_ptr<IRecordObserver> NewPart() const { return nullptr; }
     virtual void Absorb(IRecordObserver& /*part*/) {}
 };
-
-// The value event of one converted value; `stored` only when it was accepted.
-inline ValueEvent MakeValueEvent(std::size_t record, std::size_t position, std::size_t field,
-                                 char code, std::string_view line, std::string_view value,
-                                 bool accepted, std::string_view stored,
-                                 std::string_view errorPhrase, std::string_view tinType) {
-    ValueEvent event;
-    event.record = record;
-    event.position = position + 1;
-    event.field = field;
-    event.code = code;
-    event.line = line;
-    event.value = value;
-    event.accepted = accepted;
-    if (accepted) event.stored = stored;
-    event.errorPhrase = errorPhrase;
-    event.tinType = tinType;
-    return event;
-}
 
 }  // namespace ql

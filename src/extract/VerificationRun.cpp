@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "catalogue/uSchema.h"
+#include "extract/ChunkedConversion.h"
 #include "extract/CommaText.h"
 #include "extract/DisplayBytes.h"
 #include "extract/Failure.h"
 #include "extract/ImportFile.h"
-#include "extract/ParallelConversion.h"
 #include "values/StringHelpers.h"
 
 namespace ql {
@@ -125,19 +125,18 @@ void OutputLines::Discard() {
     file_.reset();
     bytes_ = std::string();
     used_ = 0;
-    if (keeping_ == Keeping::Streamed) keeping_ = Keeping::CountOnly;
+    keeping_ = Keeping::CountOnly;
 }
 
-void OutputLines::CommitFile() {
+void OutputLines::CommitFile(const std::function<void()>& check) {
     Flush();
-    if (writeFailed_) throw Failure("Stream write error");
-    if (!file_) throw Failure("Stream write error");
+    if (writeFailed_ || !file_) throw Failure("Stream write error");
     const std::unique_ptr<IPendingFile> file = std::move(file_);
-    file->Commit();
+    file->CommitAfter(check);
 }
 
 std::string ValueErrorPosition(const ValueError& error) {
-    return "Record # " + Decimal(error.record) + ", Field # " + Decimal(error.field);
+    return "Record # " + Decimal(error.record) + ", Field # " + Decimal(error.position);
 }
 
 std::string ValueErrorDescription(const ValueError& error) {
@@ -171,7 +170,114 @@ struct VerificationRun::DataSegment {
 
 // The fields that the KEY bits select, with what the conversion needs of every field
 // fetched once.
-struct VerificationRun::Selection : RecordPlan {};
+struct VerificationRun::Selection : ConversionPlan {};
+
+namespace {
+
+// Hands every rejected value to the run's sink, in extract order: directly, or through
+// parts that keep their chunk's rejected values until the run absorbs them.
+class ValueErrorCollector final : public IRecordObserver {
+public:
+    explicit ValueErrorCollector(const VerificationRun::ValueErrorSink* sink) : sink_(sink) {}
+
+    bool Watches(char /*code*/) const override { return false; }
+    void BeginConversion(const ConversionStart& start) override { fields_ = start.fields; }
+    void Value(const ValueEvent& event) override {
+        if (event.accepted) return;
+        ValueError error;
+        error.record = event.record;
+        error.position = event.position;
+        error.caption = fields_->FieldItemCaption(static_cast<int>(event.index));
+        error.phrase = event.errorPhrase;
+        error.line = event.line;
+        if (sink_) {
+            (*sink_)(error);
+        } else {
+            errors_.push_back(std::move(error));
+        }
+    }
+    void EndRecord(const RecordEnd& /*end*/) override {}
+    std::unique_ptr<IRecordObserver> NewPart() const override {
+        return std::make_unique<ValueErrorCollector>(nullptr);
+    }
+    void Absorb(IRecordObserver& part) override {
+        auto& errors = static_cast<ValueErrorCollector&>(part).errors_;
+        for (const ValueError& error : errors) (*sink_)(error);
+        errors.clear();
+    }
+
+private:
+    const VerificationRun::ValueErrorSink* sink_;  // nullptr in a part
+    const FieldListModel* fields_ = nullptr;
+    std::vector<ValueError> errors_;  // a part's, views into the extract
+};
+
+// Two observers watching one run; the second is told only rejected values and records.
+class ObserverPair final : public IRecordObserver {
+public:
+    ObserverPair(IRecordObserver& first, IRecordObserver& second)
+        : first_(&first), second_(&second) {}
+    ObserverPair(std::unique_ptr<IRecordObserver> first, std::unique_ptr<IRecordObserver> second)
+        : first_(first.get()),
+          second_(second.get()),
+          ownedFirst_(std::move(first)),
+          ownedSecond_(std::move(second)) {}
+
+    bool Watches(char code) const override { return first_->Watches(code); }
+    void BeginConversion(const ConversionStart& start) override {
+        first_->BeginConversion(start);
+        second_->BeginConversion(start);
+    }
+    void Value(const ValueEvent& event) override {
+        first_->Value(event);
+        if (!event.accepted) second_->Value(event);
+    }
+    void EndRecord(const RecordEnd& end) override {
+        first_->EndRecord(end);
+        second_->EndRecord(end);
+    }
+    std::unique_ptr<IRecordObserver> NewPart() const override {
+        std::unique_ptr<IRecordObserver> first = first_->NewPart();
+        std::unique_ptr<IRecordObserver> second = second_->NewPart();
+        if (!first || !second) return nullptr;
+        return std::make_unique<ObserverPair>(std::move(first), std::move(second));
+    }
+    void Absorb(IRecordObserver& part) override {
+        auto& pair = static_cast<ObserverPair&>(part);
+        first_->Absorb(*pair.first_);
+        second_->Absorb(*pair.second_);
+    }
+
+private:
+    IRecordObserver* first_;
+    IRecordObserver* second_;
+    std::unique_ptr<IRecordObserver> ownedFirst_;
+    std::unique_ptr<IRecordObserver> ownedSecond_;
+};
+
+}  // namespace
+
+// What watches a run's conversion: its record observer, its value-error sink, both or
+// neither.
+class VerificationRun::RunObserver {
+public:
+    RunObserver(IRecordObserver* observer, const ValueErrorSink& sink)
+        : collector_(sink ? &sink : nullptr), observer_(observer) {
+        if (!sink) return;
+        if (observer_) {
+            pair_.emplace(*observer_, collector_);
+            observer_ = &*pair_;
+        } else {
+            observer_ = &collector_;
+        }
+    }
+    IRecordObserver* Get() const { return observer_; }
+
+private:
+    ValueErrorCollector collector_;
+    std::optional<ObserverPair> pair_;
+    IRecordObserver* observer_;
+};
 
 VerificationRun::VerificationRun(IFileSystem& files, ITextDirectoryStore& store)
     : files_(files), store_(store), feedback_(&QuietFeedback()) {}
@@ -214,33 +320,49 @@ void VerificationRun::Verify(const std::string& extractFile, const ValueContext&
     feedback.EnterStep(IVerificationFeedback::Step::Reading);
     LoadExtractFile();
     feedback.EnterStep(IVerificationFeedback::Step::Checking);
-    CheckFormSegment();
-    CheckKeySegment();
-    VerifyDataSegment();
+    // Whatever a changed extract made the checks conclude, the change is the failure.
+    try {
+        CheckFormSegment();
+        CheckKeySegment();
+        VerifyDataSegment();
+    } catch (...) {
+        FailIfExtractChanged();
+        throw;
+    }
+    FailIfExtractChanged();
 }
 
-void VerificationRun::Reject(std::string_view reason) const {
+void VerificationRun::Reject(SegmentRule rule, std::string_view reason) const {
     std::string message(reason);
     message += "\r\n\r\nEXTRACT = ";
     message += FExtractFile;
-    throw Failure(message);
+    throw SegmentFailure(rule, message);
 }
 
 void VerificationRun::LoadExtractFile() {
     FExtractLines.Clear();
-    FExtractLines.Assign(files_.ReadFile(FExtractFile));
+    extractContent_ = files_.ReadFile(FExtractFile);
+    FExtractLines.Assign(extractContent_);
+}
+
+// An extract cut short or rewritten while it was read gives no result at all: a mix of two
+// versions, or zeros where it was cut, must never become an import file.
+void VerificationRun::FailIfExtractChanged() const {
+    if (!extractContent_.Changed()) return;
+    throw Failure("The extract changed while it was being read; nothing was saved.\r\n\r\n"
+                  "EXTRACT = " +
+                  FExtractFile);
 }
 
 void VerificationRun::CheckFormSegment() {
     const std::optional<std::string_view> line = FExtractLines.Line(0);
-    if (!line) Reject("FORM segment not found.");
-    const std::string upper = UpperCaseAscii(*line);
-    if (TakeLeft(upper, 5) != "FORM ") Reject("FORM segment not found.");
+    const std::string upper = line ? UpperCaseAscii(*line) : std::string();
+    if (TakeLeft(upper, 5) != "FORM ") Reject(SegmentRule::F1, "FORM segment not found.");
     const std::string trimmed = TrimBlanks(upper);
     const std::string name = trimmed.size() > 5 ? trimmed.substr(5) : std::string();
     bool known = false;
     for (const std::string_view formName : FormNames) known = known || formName == name;
-    if (!known) Reject("FORM " + name + " not found.");
+    if (!known) Reject(SegmentRule::F2, "FORM " + name + " not found.");
 
     SetFormName(name);
     ChooseForm(FFormName);
@@ -248,18 +370,18 @@ void VerificationRun::CheckFormSegment() {
 
 void VerificationRun::CheckKeySegment() {
     const std::optional<std::string_view> line = FExtractLines.Line(1);
-    if (!line) Reject("KEY segment not found.");
-    const std::string upper = UpperCaseAscii(*line);
-    if (TakeLeft(upper, 4) != "KEY ") Reject("KEY segment not found.");
+    const std::string upper = line ? UpperCaseAscii(*line) : std::string();
+    if (TakeLeft(upper, 4) != "KEY ") Reject(SegmentRule::K1, "KEY segment not found.");
     const std::string key = TrimBlanks(upper);
-    if (key.size() < 7) Reject("Bad KEY segment.");
+    if (key.size() < 7) Reject(SegmentRule::K2, "Bad KEY segment.");
     const std::optional<std::int32_t> count = ParseInteger(std::string_view(key).substr(4, 3));
     const std::string bits = key.substr(7);
     if (!count || *count < 0 || static_cast<std::size_t>(*count) != bits.size()) {
-        Reject("KEY segment checksum error.");
+        Reject(SegmentRule::K3, "KEY segment checksum error.");
     }
     if (bits.size() != static_cast<std::size_t>(FFieldList.FieldItemCount())) {
-        Reject(FFormName + " (" + DecimalText(kReportingYear) + ") checksum error in KEY segment.");
+        Reject(SegmentRule::K4,
+               FFormName + " (" + DecimalText(kReportingYear) + ") checksum error in KEY segment.");
     }
 
     SetKeyBits(bits);
@@ -304,8 +426,7 @@ VerificationRun::Selection VerificationRun::SelectedFields() const {
         selection.defaults.push_back(FieldTypeDefault(code));
         if (IsTinTypeCode(code)) selection.tinTypeIndex = static_cast<std::int32_t>(i);
         if (FKeyBits[i] == '1') {
-            selection.fields.push_back(i);
-            selection.codes.push_back(code);
+            selection.fields.push_back(PlanField(i, code));
         }
     }
     return selection;
@@ -313,27 +434,29 @@ VerificationRun::Selection VerificationRun::SelectedFields() const {
 
 void VerificationRun::VerifyDataSegment() {
     const DataSegment segment = FindDataSegment();
-    if (!segment.hasBegin) Reject("{BEGIN DATA} not found.");
-    if (!segment.hasEnd) Reject("{END DATA} not found.");
-    if (segment.endBeforeBegin) Reject("{END DATA} precedes {BEGIN DATA}.");
+    if (!segment.hasBegin) Reject(SegmentRule::D1, "{BEGIN DATA} not found.");
+    if (!segment.hasEnd) Reject(SegmentRule::D2, "{END DATA} not found.");
+    if (segment.endBeforeBegin) Reject(SegmentRule::D3, "{END DATA} precedes {BEGIN DATA}.");
 
-    const Selection selection = SelectedFields();
+    Selection selection = SelectedFields();
     const std::size_t r = selection.fields.size();
-    if (r == 0) Reject("No fields selected?");
+    if (r == 0) Reject(SegmentRule::D4, "No fields selected?");
     const std::string_view data =
         FExtractLines.Text().substr(segment.dataStart, segment.dataEnd - segment.dataStart);
     const std::size_t n = CountLines(data);
     if (n % r != 0) {
-        Reject("Field allocation error.\r\n\r\nTotal fields required per record = " + Decimal(r) +
-               "\r\n\r\nis not an integral factor of\r\n\r\nTotal fields recorded in this "
-               "extract = " +
-               Decimal(n));
+        Reject(SegmentRule::D5,
+               "Field allocation error.\r\n\r\nTotal fields required per record = " + Decimal(r) +
+                   "\r\n\r\nis not an integral factor of\r\n\r\nTotal fields recorded in this "
+                   "extract = " +
+                   Decimal(n));
     }
 
-    if (recordObserver_) NotifyConversionStart(segment, selection, n / r);
+    RunObserver observer(recordObserver_, valueErrorSink_);
+    if (observer.Get()) BeginObserving(*observer.Get(), segment, selection, n / r);
     FExtractLines.RestrictTo(data);
     FOutputLines.Clear();
-    ConvertRecords(selection, n / r);
+    ConvertRecords(selection, n / r, observer.Get());
 }
 
 void VerificationRun::ResetOutputRecord() {
@@ -362,158 +485,51 @@ void VerificationRun::PrepareOutput() {
     }
 }
 
-void VerificationRun::ConvertRecords(const Selection& selection, std::size_t records) {
+void VerificationRun::ConvertRecords(const Selection& selection, std::size_t records,
+                                     IRecordObserver* observer) {
     feedback_->EnterStep(IVerificationFeedback::Step::Converting);
     PrepareOutput();
     try {
-        ConvertAll(selection, records);
+        ConvertAll(selection, records, observer);
     } catch (...) {
         FOutputLines.Discard();
         throw;
     }
 }
 
-void VerificationRun::ConvertAll(const Selection& selection, std::size_t records) {
-    rejectedValues_ = 0;
-    const unsigned threads =
-        conversionThreads_ != 0 ? conversionThreads_ : std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t chunkRecords =
-        chunkRecords_ != 0 ? chunkRecords_
-                           : std::clamp<std::size_t>(kChunkLines / selection.fields.size(), 64, 8192);
-    // Every rejected value in turn to a sink: one after the other, in order. An observer
-    // that can be split watches the chunks in parts.
-    std::vector<std::unique_ptr<IRecordObserver>> parts = ObserverParts(threads);
-    const bool observable = !recordObserver_ || !parts.empty();
-    if (threads > 1 && !valueErrorSink_ && observable && records >= 2 * chunkRecords) {
-        ConvertOnThreads(selection, records, threads, chunkRecords, std::move(parts));
-        return;
-    }
-    LineCursor lines = FExtractLines.Lines();
-    for (std::size_t p = 0; p < records; ++p) {
-        if (p % kProgressInterval == 0 && !feedback_->ReportProgress(p, records)) {
-            throw SilentAbort();
-        }
-        if (p == 0) {
-            ResetOutputRecord();
-        } else if (selection.tinTypeIndex >= 0) {
-            // The same as ResetOutputRecord: unselected fields still hold their defaults,
-            // and every selected field's entry is replaced by its conversion (a record with
-            // a rejected value is never written). Only the TIN-type column, which a TIN's
-            // write-back may have changed, needs its default back.
-            FOutputRecord[selection.tinTypeIndex].assign(
-                selection.defaults[selection.tinTypeIndex]);
-        }
-        if (ConvertRecord(selection, p + 1, lines)) {
-            FOutputLines.AppendRecord(FOutputRecord);
-        }
-    }
-    if (!feedback_->ReportProgress(records, records)) throw SilentAbort();
-    if (rejectedValues_ > 0) throw SilentAbort();
-}
-
-bool VerificationRun::ConvertRecord(const Selection& selection, std::size_t record,
-                                     LineCursor& lines) {
-    bool accepted = true;
-    bool wroteTinType = false;
-    std::string_view line;
-    for (std::size_t q = 0; q < selection.fields.size(); ++q) {
-        if (!lines.Next(line)) line = {};
-        const std::size_t field = selection.fields[q];
-        const char code = selection.codes[q];
-        const std::string_view value = TrimBlanksView(line);
-        const ConversionOutcome outcome =
-            ConvertValue(code, value, FValueContext, FOutputRecord[field]);
-        if (recordObserver_ && (!outcome.accepted || watchedPositions_[q])) {
-            NotifyValue(record, q, field, code, line, value, outcome);
-        }
-        if (!outcome.accepted) {
-            ReportValueError(selection, record, q, outcome.errorPhrase, line);
-            accepted = false;
-            continue;
-        }
-        if (IsTinCode(code) && !outcome.tinType.empty() && FTinTypeFieldIndex != -1) {
-            if (recordObserver_ && !wroteTinType) NoteTinTypeBefore();
-            wroteTinType = true;
-            FOutputRecord[FTinTypeFieldIndex].assign(outcome.tinType);
-        }
-    }
-    if (recordObserver_) NotifyRecordEnd(record, accepted, wroteTinType);
-    return accepted;
-}
-
-void VerificationRun::NotifyConversionStart(const DataSegment& segment,
-                                            const Selection& selection, std::size_t records) {
+// The observer is told where the data begins, and which fields' accepted values it
+// watches is planned once.
+void VerificationRun::BeginObserving(IRecordObserver& observer, const DataSegment& segment,
+                                     Selection& selection, std::size_t records) {
+    for (PlannedField& field : selection.fields) field.watched = observer.Watches(field.code);
     ConversionStart start;
     start.beginDataLine = CountLines(FExtractLines.Text().substr(0, segment.dataStart));
     start.records = records;
-    start.selected = &selection.fields;
+    start.plan = &selection.fields;
     start.tinTypeIndex = selection.tinTypeIndex;
     start.fields = &FFieldList;
-    watchedPositions_.clear();
-    for (const char code : selection.codes) watchedPositions_.push_back(recordObserver_->Watches(code));
     conversionStart_ = start;
-    recordObserver_->BeginConversion(start);
+    observer.BeginConversion(start);
 }
 
-void VerificationRun::NotifyValue(std::size_t record, std::size_t position, std::size_t field,
-                                  char code, std::string_view line, std::string_view value,
-                                  const ConversionOutcome& outcome) {
-    recordObserver_->Value(MakeValueEvent(record, position, field, code, line, value,
-                                          outcome.accepted, FOutputRecord[field],
-                                          outcome.errorPhrase, outcome.tinType));
-}
-
-// Keeps the TIN-type column as it stands before a write-back may replace it.
-void VerificationRun::NoteTinTypeBefore() {
-    if (FTinTypeFieldIndex == -1) return;
-    tinTypeBefore_.assign(FOutputRecord[FTinTypeFieldIndex]);
-}
-
-void VerificationRun::NotifyRecordEnd(std::size_t record, bool accepted, bool wroteTinType) {
-    RecordEnd end;
-    end.record = record;
-    end.accepted = accepted;
-    end.output = &FOutputRecord;
-    if (FTinTypeFieldIndex != -1) {
-        if (!wroteTinType) NoteTinTypeBefore();
-        end.tinTypeBefore = tinTypeBefore_;
-        end.tinTypeAfter = FOutputRecord[FTinTypeFieldIndex];
-    }
-    recordObserver_->EndRecord(end);
-}
-
-// The records in chunks on a pool of threads; the outcome is that of the loop above: the
-// same lines, the first rejected value in extract order, the record it was found in.
-// One observer part per chunk slot; none when there is no observer or it cannot be split.
-std::vector<std::unique_ptr<IRecordObserver>> VerificationRun::ObserverParts(
-    unsigned threads) const {
-    std::vector<std::unique_ptr<IRecordObserver>> parts;
-    if (!recordObserver_ || threads < 2) return parts;
-    for (std::size_t i = 0; i < ChunkSlots(threads); ++i) {
-        std::unique_ptr<IRecordObserver> part = recordObserver_->NewPart();
-        if (!part) return {};
-        part->BeginConversion(conversionStart_);
-        parts.push_back(std::move(part));
-    }
-    return parts;
-}
-
-void VerificationRun::ConvertOnThreads(const Selection& selection, std::size_t records,
-                                       unsigned threads, std::size_t chunkRecords,
-                                       std::vector<std::unique_ptr<IRecordObserver>> parts) {
-    ParallelConversion work;
-    if (!parts.empty()) {
-        work.collectAll = true;
-        for (const auto& part : parts) work.observers.push_back(part.get());
-        work.watched = &watchedPositions_;
-        work.afterChunk = [this, &parts](std::size_t slot) { recordObserver_->Absorb(*parts[slot]); };
-    }
+// The records in chunks, on the calling thread or on a pool of threads; the outcome is
+// the same: the same lines, the first rejected value in extract order, the record it was
+// found in, every rejected value told to the observer in order.
+void VerificationRun::ConvertAll(const Selection& selection, std::size_t records,
+                                 IRecordObserver* observer) {
+    rejectedValues_ = 0;
+    const unsigned threads = conversionThreads_ != 0
+                                 ? conversionThreads_
+                                 : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t chunkRecords =
+        chunkRecords_ != 0
+            ? chunkRecords_
+            : std::clamp<std::size_t>(kChunkLines / selection.fields.size(), 64, 8192);
+    ChunkedConversion work;
     work.plan = &selection;
     work.context = &FValueContext;
     work.data = FExtractLines.Text();
     work.records = records;
-    work.chunkRecords = chunkRecords;
-    work.threads = threads;
     work.buildLines = FOutputLines.HowKept() != OutputLines::Keeping::CountOnly;
     work.consume = [this](std::string_view lines, std::size_t count) {
         FOutputLines.AppendLines(lines, count);
@@ -521,32 +537,62 @@ void VerificationRun::ConvertOnThreads(const Selection& selection, std::size_t r
     work.progress = [this, records](std::size_t done) {
         return feedback_->ReportProgress(done, records);
     };
-    ParallelOutcome outcome = ConvertInParallel(work);
+    // An observer that can be split watches the chunks of a pool in parts.
+    std::vector<std::unique_ptr<IRecordObserver>> parts;
+    if (observer && threads > 1) parts = ObserverParts(*observer, threads);
+    const bool splits = !observer || !parts.empty();
+    if (threads > 1 && splits && records >= 2 * chunkRecords) {
+        work.threads = threads;
+        work.chunkRecords = chunkRecords;
+        for (const auto& part : parts) work.observers.push_back(part.get());
+        if (observer) {
+            work.afterChunk = [observer, &parts](std::size_t slot) {
+                observer->Absorb(*parts[slot]);
+            };
+        }
+    } else {
+        // One chunk between two progress reports, its records written as they are made.
+        work.chunkRecords = kProgressInterval;
+        work.write = [this](const std::vector<std::string>& record) {
+            FOutputLines.AppendRecord(record);
+        };
+        if (observer) work.observers.push_back(observer);
+    }
+    ChunkedOutcome outcome = ConvertInChunks(work);
     if (outcome.stopped) throw SilentAbort();
     rejectedValues_ = outcome.rejectedValues;
-    FOutputRecord = std::move(outcome.lastRecord);
-    SetTinTypeFieldIndex(selection.tinTypeIndex);
-    if (outcome.rejected) {
-        const RejectedValue& rejected = *outcome.rejected;
-        ReportValueError(selection, rejected.record, rejected.position, rejected.phrase,
-                         rejected.line);
+    if (outcome.lastRecord.empty()) {
+        ResetOutputRecord();
+    } else {
+        FOutputRecord = std::move(outcome.lastRecord);
     }
+    SetTinTypeFieldIndex(selection.tinTypeIndex);
+    if (outcome.rejected) FailOnValue(*outcome.rejected);
     if (!feedback_->ReportProgress(records, records)) throw SilentAbort();
     if (rejectedValues_ > 0) throw SilentAbort();
 }
 
-void VerificationRun::ReportValueError(const Selection& selection, std::size_t record,
-                                        std::size_t position, std::string_view phrase,
-                                        std::string_view line) {
+// One observer part per chunk slot; none when the observer cannot be split.
+std::vector<std::unique_ptr<IRecordObserver>> VerificationRun::ObserverParts(
+    const IRecordObserver& observer, unsigned threads) const {
+    std::vector<std::unique_ptr<IRecordObserver>> parts;
+    for (std::size_t i = 0; i < ChunkSlots(threads); ++i) {
+        std::unique_ptr<IRecordObserver> part = observer.NewPart();
+        if (!part) return {};
+        part->BeginConversion(conversionStart_);
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+void VerificationRun::FailOnValue(const RejectedValue& rejected) const {
     ValueError error;
-    error.record = record;
-    error.field = position + 1;
-    error.caption = FFieldList.FieldItemCaption(static_cast<int>(selection.fields[position]));
-    error.phrase = phrase;
-    error.line = line;
-    if (!valueErrorSink_ && !recordObserver_) throw Failure(ValueErrorMessage(FExtractFile, error));
-    ++rejectedValues_;
-    if (valueErrorSink_) valueErrorSink_(error);
+    error.record = rejected.record;
+    error.position = rejected.position;
+    error.caption = FFieldList.FieldItemCaption(static_cast<int>(rejected.index));
+    error.phrase = rejected.phrase;
+    error.line = rejected.line;
+    throw Failure(ValueErrorMessage(FExtractFile, error));
 }
 
 void VerificationRun::SaveImportFile(IVerificationFeedback& feedback) {
@@ -554,13 +600,14 @@ void VerificationRun::SaveImportFile(IVerificationFeedback& feedback) {
     const ImportTarget target = ImportTargetFor(FExtractFile);
     // The import file holds the extract's data: it is no more readable than the extract.
     if (FOutputLines.HowKept() == OutputLines::Keeping::InMemory) {
+        FailIfExtractChanged();
         files_.ReplaceFileLike(target.fullName, FOutputLines.Bytes(), FExtractFile);
     } else {
-        FOutputLines.CommitFile();
+        FOutputLines.CommitFile([this] { FailIfExtractChanged(); });
     }
     store_.SetTextDirectory(target.folder);
     feedback.ShowImportInstructions(std::string(kImportInstructionsCaption),
-                                     BuildImportInstructions(target, FFormName));
+                                    BuildImportInstructions(target, FFormName));
 }
 
 }  // namespace ql

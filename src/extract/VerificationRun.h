@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "ExtractLines.h"
+#include "Failure.h"
 #include "FieldListModel.h"
 #include "Ports.h"
+#include "RecordConverter.h"
 #include "RecordObserver.h"
 #include "values/FieldTypes.h"
 
@@ -43,8 +45,9 @@ public:
     void AppendLines(std::string_view lines, std::size_t count);
     // Drops a pending file and what is buffered for it; the count stays.
     void Discard();
-    // Writes what is buffered into the pending file and puts it in place.
-    void CommitFile();
+    // Writes what is buffered into the pending file and puts it in place, with `check` run
+    // just before (IPendingFile::CommitAfter).
+    void CommitFile(const std::function<void()>& check);
 
     std::size_t Count() const { return count_; }
     Keeping HowKept() const { return keeping_; }
@@ -56,7 +59,8 @@ private:
     // Makes sure `bytes` more fit after the used part; the buffer grows, and is zeroed,
     // only when they do not, so a reused buffer costs nothing per line.
     void Room(std::size_t bytes) {
-        if (bytes_.size() - used_ < bytes) bytes_.resize(std::max(bytes_.size() * 2, used_ + bytes));
+        if (bytes_.size() - used_ < bytes)
+            bytes_.resize(std::max(bytes_.size() * 2, used_ + bytes));
     }
 
     std::string bytes_;  // the first used_ bytes hold the lines
@@ -76,11 +80,11 @@ enum class OutputPlan {
 
 // A value that the rule of its field's type code rejected.
 struct ValueError {
-    std::size_t record = 0;   // recipient record, counted from 1
-    std::size_t field = 0;    // position within the record, counted from 1
-    std::string caption;      // caption of the value's field
-    std::string_view phrase;  // the type code's error phrase, ending in a blank
-    std::string_view line;    // the data line exactly as read
+    std::size_t record = 0;    // recipient record, counted from 1
+    std::size_t position = 0;  // position within the record, counted from 1
+    std::string caption;       // caption of the value's field
+    std::string_view phrase;   // the type code's error phrase, ending in a blank
+    std::string_view line;     // the data line exactly as read
 };
 
 // "Record # 1, Field # 3"
@@ -161,31 +165,25 @@ public:
 private:
     struct DataSegment;
     struct Selection;
+    class RunObserver;
 
     void SetFormName(const std::string& name) { FFormName = name; }
     void SetKeyBits(const std::string& bits) { FKeyBits = bits; }
     void SetTinTypeFieldIndex(std::int32_t index) { FTinTypeFieldIndex = index; }
 
-    [[noreturn]] void Reject(std::string_view reason) const;
+    [[noreturn]] void Reject(SegmentRule rule, std::string_view reason) const;
+    // Fails the run when the extract changed since it was loaded.
+    void FailIfExtractChanged() const;
     DataSegment FindDataSegment() const;
     Selection SelectedFields() const;
     void PrepareOutput();
-    void ConvertRecords(const Selection& selection, std::size_t records);
-    void ConvertAll(const Selection& selection, std::size_t records);
-    void ConvertOnThreads(const Selection& selection, std::size_t records, unsigned threads,
-                          std::size_t chunkRecords,
-                          std::vector<std::unique_ptr<IRecordObserver>> parts = {});
-    std::vector<std::unique_ptr<IRecordObserver>> ObserverParts(unsigned threads) const;
-    bool ConvertRecord(const Selection& selection, std::size_t record, LineCursor& lines);
-    void NotifyConversionStart(const DataSegment& segment, const Selection& selection,
-                               std::size_t records);
-    void NotifyValue(std::size_t record, std::size_t position, std::size_t field, char code,
-                     std::string_view line, std::string_view value,
-                     const ConversionOutcome& outcome);
-    void NoteTinTypeBefore();
-    void NotifyRecordEnd(std::size_t record, bool accepted, bool wroteTinType);
-    void ReportValueError(const Selection& selection, std::size_t record, std::size_t position,
-                          std::string_view phrase, std::string_view line);
+    void BeginObserving(IRecordObserver& observer, const DataSegment& segment, Selection& selection,
+                        std::size_t records);
+    void ConvertRecords(const Selection& selection, std::size_t records, IRecordObserver* observer);
+    void ConvertAll(const Selection& selection, std::size_t records, IRecordObserver* observer);
+    std::vector<std::unique_ptr<IRecordObserver>> ObserverParts(const IRecordObserver& observer,
+                                                                unsigned threads) const;
+    [[noreturn]] void FailOnValue(const RejectedValue& rejected) const;
 
     IFileSystem& files_;
     ITextDirectoryStore& store_;
@@ -194,8 +192,6 @@ private:
     ValueErrorSink valueErrorSink_;
     std::size_t rejectedValues_ = 0;
     IRecordObserver* recordObserver_ = nullptr;
-    std::vector<char> watchedPositions_;  // per position of a record: the observer watches it
-    std::string tinTypeBefore_;
     ConversionStart conversionStart_;  // what the observer was told at the start
     unsigned conversionThreads_ = 0;
     std::size_t chunkRecords_ = 0;
@@ -204,6 +200,7 @@ private:
     ValueContext FValueContext;
     std::string FExtractFile;
     ExtractLines FExtractLines;
+    FileContent extractContent_;  // what FExtractLines reads, to tell whether it changed
     std::string FFormName;
     std::string FKeyBits;
     std::vector<std::string> FOutputRecord;

@@ -8,7 +8,7 @@
 #endif
 
 #include "extract/Failure.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 
 namespace ql {
 

@@ -6,12 +6,13 @@
 #undef ReplaceFile
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <utility>
 
 #include "extract/Failure.h"
 #include "platform/FileSupport.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/WideText.h"
 
 namespace ql {
@@ -74,11 +75,6 @@ std::wstring SystemPathOf(const std::string& path) {
     CannotCreate(path, WindowsErrorText(error));
 }
 
-bool IsFolder(const std::wstring& systemPath) {
-    const DWORD attributes = GetFileAttributesW(systemPath.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A short random name beside the target: the target's own name may already be as long
@@ -121,7 +117,7 @@ std::string FullPath(const std::string& path) {
     return Narrow(FullWidePath(path));
 }
 
-std::string QtFileSystem::ReadWholeFile(const std::string& path) {
+std::string FileSystem::ReadWholeFile(const std::string& path) {
     Handle file(CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.IsOpen()) CannotOpenLastError(path);
@@ -148,46 +144,178 @@ std::string QtFileSystem::ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
-bool QtFileSystem::IsExistingFile(const std::string& path) {
+namespace {
+
+// The volume and file number of an existing file or folder; false when it cannot be opened.
+bool FileIdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    Handle file(CreateFileW(SystemPathOf(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.IsOpen() && GetFileInformationByHandle(file.get(), &info) != 0;
+}
+
+}  // namespace
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+    BY_HANDLE_FILE_INFORMATION one{};
+    BY_HANDLE_FILE_INFORMATION other{};
+    return FileIdentityOf(first, one) && FileIdentityOf(second, other) &&
+           one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+bool FileSystem::IsExistingFile(const std::string& path) {
     if (path.empty()) return false;
     const DWORD attributes = GetFileAttributesW(SystemPathOf(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The new content goes to a temporary file beside the target that takes the target's
-// place only once it is complete, so a failure never leaves a partial or truncated file
-// behind and the earlier file stays as it was.
-void QtFileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
-    const std::wstring target = SystemPathOf(path);
-    if (IsFolder(target)) CannotCreateWith(path, ERROR_ACCESS_DENIED);
-    // An existing file that may not be written (read-only, locked) is reported before
-    // anything is written, as opening it for writing would.
+namespace {
+
+// A name that replaces nothing but a file on disk the process may write: a folder, a
+// read-only or locked file, a device is reported before anything is written, as opening it
+// for writing would. A symbolic link or junction (a reparse point) is refused, whoever made
+// it: written through, it would send the content wherever it points.
+void CheckReplaceable(const std::string& path, const std::wstring& target) {
     const DWORD attributes = GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        CannotCreateWith(path, ERROR_ACCESS_DENIED);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        CannotCreate(path, "Is a symbolic link, which is neither written through nor replaced");
     }
-    if (exists) {
-        Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!probe.IsOpen()) CannotCreateWith(path, GetLastError());
-        if (GetFileType(probe.get()) != FILE_TYPE_DISK) CannotCreate(path, "Not a regular file");
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) CannotCreateWith(path, ERROR_ACCESS_DENIED);
+    if (attributes & FILE_ATTRIBUTE_READONLY) CannotCreateWith(path, ERROR_ACCESS_DENIED);
+    Handle probe(CreateFileW(target.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe.IsOpen()) CannotCreateWith(path, GetLastError());
+    if (GetFileType(probe.get()) != FILE_TYPE_DISK) CannotCreate(path, "Not a regular file");
+}
+
+// Marks an open file to be deleted when its last handle closes (true), or no longer
+// (false): a pending file that the process never commits goes away even when the process
+// is ended, as no name of ours is left to clean up.
+bool SetDeletedOnClose(HANDLE file, bool deleted) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = deleted ? TRUE : FALSE;
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof(disposition)) != 0;
+}
+
+// New content under a short temporary name beside the target, put in place only once it
+// is complete (ReplaceFileW, else a replacing move), so that a failure never leaves a
+// partial or truncated file behind. Until then it is marked for deletion, so that nothing
+// is left when the process ends without committing it, however it ends.
+class PendingFile : public IPendingFile {
+public:
+    // Nothing, with the last error set, when the temporary file cannot be created.
+    static std::unique_ptr<PendingFile> Create(const std::string& path) {
+        std::wstring target = SystemPathOf(path);
+        std::wstring temporary = TemporaryNameBeside(target);
+        HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return nullptr;
+        return std::unique_ptr<PendingFile>(
+            new PendingFile(path, std::move(target), std::move(temporary), file));
     }
-    const std::wstring temporary = TemporaryNameBeside(target);
-    Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsOpen()) CannotCreateWith(path, GetLastError());
-    const auto discard = [&temporary] { DeleteFileW(temporary.c_str()); };
-    if (!WriteAll(file.get(), bytes)) {
-        file.Close();
-        discard();
-        throw Failure("Stream write error");
+    ~PendingFile() override {
+        if (committed_) return;
+        file_.Close();
+        DeleteFileW(temporary_.c_str());  // where the mark could not be set
     }
-    FlushFileBuffers(file.get());  // best effort, as for any save
-    if (!file.Close() || !MoveIntoPlace(temporary, target, exists)) {
-        discard();
-        throw Failure("Stream write error");
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    bool Write(std::string_view bytes) override {
+        failed_ = failed_ || !WriteAll(file_.get(), bytes);
+        return !failed_;
     }
+
+    void Commit() override {
+        CheckReplaceable(path_, target_);
+        if (failed_) throw Failure("Stream write error");
+        const bool exists = GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
+        FlushFileBuffers(file_.get());  // best effort, as for any save
+        if (markedForDeletion_ && !SetDeletedOnClose(file_.get(), false)) {
+            throw Failure("Stream write error");
+        }
+        markedForDeletion_ = false;
+        if (!file_.Close() || !MoveIntoPlace(temporary_, target_, exists)) {
+            throw Failure("Stream write error");
+        }
+        committed_ = true;
+    }
+
+private:
+    PendingFile(std::string path, std::wstring target, std::wstring temporary, HANDLE file)
+        : path_(std::move(path)),
+          target_(std::move(target)),
+          temporary_(std::move(temporary)),
+          file_(file),
+          markedForDeletion_(SetDeletedOnClose(file, true)) {}
+
+    std::string path_;
+    std::wstring target_;
+    std::wstring temporary_;
+    Handle file_;
+    bool markedForDeletion_;
+    bool committed_ = false;
+    bool failed_ = false;
+};
+
+void ReplaceWith(const std::string& path, std::string_view bytes) {
+    CheckReplaceable(path, SystemPathOf(path));
+    const std::unique_ptr<PendingFile> file = PendingFile::Create(path);
+    if (!file) CannotCreateWith(path, GetLastError());
+    if (!file->Write(bytes)) throw Failure("Stream write error");
+    file->Commit();
+}
+
+// A read-only view of the whole file; empty when the system cannot map it.
+std::string_view MapView(HANDLE file, std::size_t size) {
+    HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (mapping == nullptr) return {};
+    // The view keeps the mapping alive once its handle is closed.
+    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
+    CloseHandle(mapping);
+    if (view == nullptr) return {};
+    return {static_cast<const char*>(view), size};
+}
+
+}  // namespace
+
+// New content never leaves a partial or truncated file behind: see PendingFile.
+void FileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
+    ReplaceWith(path, bytes);
+}
+
+// The file's pages are mapped read-only instead of copied into fresh memory; where the
+// system cannot map it, it is read as a whole. While mapped, the file cannot be cut short.
+FileContent FileSystem::ReadFile(const std::string& path) {
+    Handle file(CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.IsOpen()) CannotOpenLastError(path);
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) CannotOpen(path, "Not a regular file");
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) CannotOpenLastError(path);
+    const auto bytes = static_cast<std::size_t>(size.QuadPart);
+    if (bytes == 0) return FileContent(std::string());
+    const std::string_view view = MapView(file.get(), bytes);
+    if (view.data() == nullptr) return FileContent(ReadWholeFile(path));
+    return FileContent(view, [data = view.data()] { UnmapViewOfFile(data); });
+}
+
+// A new file takes its folder's access rights on Windows: the model is not needed.
+void FileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes,
+                                 const std::string& /*model*/) {
+    ReplaceWith(path, bytes);
+}
+
+void FileSystem::ReplaceFileWithRightsOf(const std::string& path, std::string_view bytes,
+                                        const std::string& /*model*/) {
+    ReplaceWith(path, bytes);
+}
+
+std::unique_ptr<IPendingFile> FileSystem::BeginFile(const std::string& path,
+                                                    const std::string& /*model*/) {
+    return PendingFile::Create(path);
 }
 
 }  // namespace ql

@@ -1,5 +1,6 @@
 // The regional settings of the locale the process runs in (LC_ALL, LANG ...), through Qt.
 
+#include "platform/LocaleSettings.h"
 #include "platform/SystemSettings.h"
 
 #include <QLocale>

@@ -20,6 +20,7 @@
 #include <QValidator>
 
 #include "catalogue/uSchema.h"
+#include "extract/CheckExtract.h"
 #include "extract/ExtractReport.h"
 #include "extract/Failure.h"
 #include "extract/FieldListModel.h"

@@ -10,13 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "StringHelpers.h"
+
 namespace ql {
 
 namespace {
-
-bool IsDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
 
 // Exponents are read digit by digit only while they are below this bound.
 constexpr int kExponentReadLimit = 500;

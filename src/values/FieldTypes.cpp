@@ -1,7 +1,9 @@
 #include "FieldTypes.h"
 
 #include <array>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #include "Conversions.h"
 #include "Normalisers.h"
@@ -62,29 +64,43 @@ bool CleanPlainAmount(std::string& value, char decimalSeparator) {
     return plain && (value == "0" || (integerDigits > 0 && integerDigits <= 14));
 }
 
-// Under a "," decimal separator a "," in a number is its decimal point, not a
-// thousands separator: removing it would multiply the amount ("1234,50" read as
-// 123450). Such a value is rejected instead.
-bool HoldsDecimalComma(std::string_view value, const ValueContext& context) {
-    return context.settings.decimalSeparator == ',' && value.find(',') != std::string_view::npos;
+// True when a run of digits and commas is one to three digits followed by one or more
+// groups of "," and exactly three digits.
+bool GroupsThousands(std::string_view run) {
+    const std::size_t lead = run.find(',');
+    if (lead == 0 || lead > 3) return false;
+    std::string_view groups = run.substr(lead);
+    while (!groups.empty()) {
+        if (groups.size() < 4 || groups[0] != ',') return false;
+        if (!IsDigit(groups[1]) || !IsDigit(groups[2]) || !IsDigit(groups[3])) {
+            return false;
+        }
+        groups.remove_prefix(4);
+    }
+    return true;
+}
+
+// Rejects a number whose commas the removal of thousands separators would misread.
+bool CommaRule(std::string_view value, const ValueContext& context) {
+    return !HoldsMisreadComma(value, context.settings.decimalSeparator);
 }
 
 template <char kCode>
 bool CurrencyRule(std::string& stored, const ValueContext& context, std::string_view&) {
-    if (HoldsDecimalComma(stored, context)) return false;
+    if (!CommaRule(stored, context)) return false;
     if (CleanPlainAmount<kCode>(stored, context.settings.decimalSeparator)) return true;
     CleanCurrency(stored, kCode);
     return ParseCurrency(stored, context.settings).has_value();
 }
 
 bool WholeNumberRule(std::string& stored, const ValueContext& context, std::string_view&) {
-    if (HoldsDecimalComma(stored, context)) return false;
+    if (!CommaRule(stored, context)) return false;
     CleanWholeNumber(stored, context.settings);
     return ParseInteger(stored).has_value();
 }
 
 bool FloatRule(std::string& stored, const ValueContext& context, std::string_view&) {
-    if (HoldsDecimalComma(stored, context)) return false;
+    if (!CommaRule(stored, context)) return false;
     CleanFloat(stored);
     return ParseFloat(stored, context.settings).has_value();
 }
@@ -99,10 +115,8 @@ bool SsnRule(std::string& stored, const ValueContext&, std::string_view&) {
 }
 
 std::string_view StaticTinType(std::string_view tinType) {
-    for (std::string_view known : {"EIN", "SSN", "N/A"}) {
-        if (tinType == known) return known;
-    }
-    return {};
+    const int known = KnownTinTypeIndex(tinType);
+    return known < 0 ? std::string_view() : kKnownTinTypes[known];
 }
 
 bool TinRule(std::string& stored, const ValueContext&, std::string_view& tinType) {
@@ -139,49 +153,96 @@ bool WagerTypeRule(std::string& stored, const ValueContext&, std::string_view&) 
     return stored.size() == 1 && stored[0] >= '1' && stored[0] <= '9';
 }
 
+// A list of codes a stored value should be one of ("A" to "F", "1A" to "1K", ...).
+using ListRule = bool (*)(std::string_view stored);
+
+bool IsOriginCode(std::string_view stored) {
+    return stored.size() == 1 && stored[0] >= 'A' && stored[0] <= 'F';
+}
+
+bool IsOfferCode(std::string_view stored) {
+    return stored.size() == 2 && stored[0] == '1' && stored[1] >= 'A' && stored[1] <= 'K';
+}
+
+bool IsSafeHarborCode(std::string_view stored) {
+    return stored.size() == 2 && stored[0] == '2' && stored[1] >= 'A' && stored[1] <= 'I';
+}
+
+bool IsPlanMonth(std::string_view stored) {
+    return stored.size() == 2 && IsAllDigits(stored) &&
+           (stored[0] - '0') * 10 + (stored[1] - '0') <= 12;
+}
+
+// What a check's report makes of a code's values.
+struct ReportFacts {
+    NoticeRule notice = NoticeRule::None;
+    TotalKind total = TotalKind::None;
+    bool masked = false;
+    TinRole tinRole = TinRole::None;
+    ListRule listed = nullptr;
+};
+
+constexpr ReportFacts kNoFacts{};
+constexpr ReportFacts kAmountFacts{NoticeRule::UnsignedAmount, TotalKind::Amount};
+constexpr ReportFacts kSignedAmountFacts{NoticeRule::SignedAmount, TotalKind::Amount};
+constexpr ReportFacts kWholeNumberFacts{NoticeRule::WholeNumber, TotalKind::WholeNumber};
+constexpr ReportFacts kFloatFacts{NoticeRule::Float};
+constexpr ReportFacts kSsnFacts{NoticeRule::Tin, TotalKind::None, true, TinRole::Ssn};
+constexpr ReportFacts kTinFacts{NoticeRule::Tin, TotalKind::None, true, TinRole::Tin};
+constexpr ReportFacts kTinTypeFacts{NoticeRule::TinType, TotalKind::None, false, TinRole::TinType};
+constexpr ReportFacts kDateFacts{NoticeRule::DateDropped};
+constexpr ReportFacts kYearFacts{NoticeRule::YearDropped};
+constexpr ReportFacts ListFacts(ListRule listed) {
+    return {NoticeRule::ListedCode, TotalKind::None, false, TinRole::None, listed};
+}
+
 struct FieldType {
     char code;
     std::string_view description;
     std::string_view defaultValue;
     Rule rule;
     std::string_view errorPhrase;
+    ReportFacts facts = kNoFacts;
 };
 
 // Codes 'E', 'e', 'k' and '9' keep the supplied value as it is, like free text.
 constexpr std::array<FieldType, 24> kFieldTypes = {{
     {'$', "STRING DATA - No special formatting required", "", StoreUnchanged, ""},
     {'c', "CURRENCY - Cannot be negative", "0.00", CurrencyRule<'c'>,
-     "to an invalid currency value "},
+     "to an invalid currency value ", kAmountFacts},
     {'C', "CURRENCY - Negative amounts reflect losses", "0.00", CurrencyRule<'C'>,
-     "to an invalid currency value "},
+     "to an invalid currency value ", kSignedAmountFacts},
     {'w', "WHOLE NUMBER (no decimals, no negative signs)", "0", WholeNumberRule,
-     "to an invalid whole number value "},
+     "to an invalid whole number value ", kWholeNumberFacts},
     {'#', "FLOATING POINT NUMBER (can contain a decimal)", "0.00", FloatRule,
-     "to an invalid floating point value "},
+     "to an invalid floating point value ", kFloatFacts},
     {'I', "INDICATOR: { Y, YES, T, TRUE, 1 }=TRUE, { N, NO, F, FALSE, 0 }=FALSE", "", IndicatorRule,
      "to an invalid indicator value "},
     {'n', "SOCIAL SECURITY NUMBER - Enter as 9 digits or XXX-XX-XXXX", "", SsnRule,
-     "to an invalid SSN "},
+     "to an invalid SSN ", kSsnFacts},
     {'N', "TAXPAYER ID NUMBER - Enter as 9 digits, XX-XXXXXX, or XXX-XX-XXXX", "", TinRule,
-     "to an invalid TIN "},
+     "to an invalid TIN ", kTinFacts},
     {'T',
      "TIN TYPE: { 1, EIN }=Employer ID, { 2, SSN }=Social Security, { Blank, N/A }=Not available",
-     "N/A", TinTypeRule, ""},
+     "N/A", TinTypeRule, "", kTinTypeFacts},
     {'D', "DATE - Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "", DateRule<true>,
      "to an invalid (required) date "},
     {'d', "DATE - Not Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "",
-     DateRule<false>, ""},
+     DateRule<false>, "", kDateFacts},
     {'b', "Date of Birth - (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "", DateRule<false>,
-     ""},
+     "", kDateFacts},
     {'Y', "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Required", "", YearRule<true>,
      "to an invalid (required) year "},
-    {'y', "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Not Required", "", YearRule<false>, ""},
+    {'y', "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Not Required", "", YearRule<false>, "",
+     kYearFacts},
     {'u', "USPS DELIVERY POINT - Enter as 2 digits (00-99)", "", DeliveryPointRule,
      "to an invalid USPS Delivery Point "},
-    {'O', "REQUIRED - Origin of Health Coverage Code (A-F)", "", StoreUpperCase, ""},
-    {'o', "Offer of Coverage Code (1A - 1K)", "", StoreUnchanged, ""},
-    {'h', "Sec 4980H Safe Harbor Code (2A - 2I)", "", StoreUnchanged, ""},
-    {'p', "2-digit month (01-12), or 00 = No Plan", "", StoreUnchanged, ""},
+    {'O', "REQUIRED - Origin of Health Coverage Code (A-F)", "", StoreUpperCase, "",
+     ListFacts(IsOriginCode)},
+    {'o', "Offer of Coverage Code (1A - 1K)", "", StoreUnchanged, "", ListFacts(IsOfferCode)},
+    {'h', "Sec 4980H Safe Harbor Code (2A - 2I)", "", StoreUnchanged, "",
+     ListFacts(IsSafeHarborCode)},
+    {'p', "2-digit month (01-12), or 00 = No Plan", "", StoreUnchanged, "", ListFacts(IsPlanMonth)},
     {'g', "1=Horses, 2=Dogs, 3=Jai-alai, 4=Lottery, 5=Keno, 6=Bingo, 7=Slots, 8=Poker, 9=Other", "",
      WagerTypeRule, "to an invalid code "},
     {'E', "Identifiable Event Code -- Refer to Instructions for Form 1099-C", "", StoreUnchanged,
@@ -192,7 +253,7 @@ constexpr std::array<FieldType, 24> kFieldTypes = {{
 }};
 
 // Unknown codes: no description, empty default, the value kept as it is.
-constexpr FieldType kUnknownFieldType = {'\0', "", "", StoreUnchanged, ""};
+constexpr FieldType kUnknownFieldType = {'\0', "", "", StoreUnchanged, "", kNoFacts};
 
 constexpr auto kRowOfCode = [] {
     std::array<const FieldType*, 256> rows{};
@@ -209,6 +270,58 @@ const FieldType& FieldTypeOf(char code) {
 
 }  // namespace
 
+bool HoldsMisreadComma(std::string_view value, char decimalSeparator) {
+    if (value.find(',') == std::string_view::npos) return false;
+    // Under a "," decimal separator a "," is the decimal point: removing it would
+    // multiply the amount ("1234,50" read as 123450).
+    if (decimalSeparator == ',') return true;
+    std::size_t pos = 0;
+    while (pos < value.size()) {
+        const std::size_t start = pos;
+        bool hasComma = false;
+        while (pos < value.size() && (IsDigit(value[pos]) || value[pos] == ',')) {
+            hasComma = hasComma || value[pos] == ',';
+            ++pos;
+        }
+        if (hasComma) {
+            // A "," after the decimal point groups nothing ("0.1,234").
+            const bool afterPoint =
+                start > 0 && (value[start - 1] == '.' || value[start - 1] == decimalSeparator);
+            if (afterPoint || !GroupsThousands(value.substr(start, pos - start))) return true;
+        }
+        if (pos == start) ++pos;
+    }
+    return false;
+}
+
+TinRole TinRoleOf(char code) {
+    return FieldTypeOf(code).facts.tinRole;
+}
+
+int KnownTinTypeIndex(std::string_view type) {
+    for (std::size_t i = 0; i < std::size(kKnownTinTypes); ++i) {
+        if (type == kKnownTinTypes[i]) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+NoticeRule NoticeRuleOf(char code) {
+    return FieldTypeOf(code).facts.notice;
+}
+
+TotalKind TotalKindOf(char code) {
+    return FieldTypeOf(code).facts.total;
+}
+
+bool IsMaskedCode(char code) {
+    return FieldTypeOf(code).facts.masked;
+}
+
+bool IsListedValue(char code, std::string_view stored) {
+    const ListRule listed = FieldTypeOf(code).facts.listed;
+    return stored.empty() || listed == nullptr || listed(stored);
+}
+
 std::string_view FieldTypeDescription(char code) {
     return FieldTypeOf(code).description;
 }
@@ -217,19 +330,46 @@ std::string_view FieldTypeDefault(char code) {
     return FieldTypeOf(code).defaultValue;
 }
 
-ConversionOutcome ConvertValue(char code, std::string_view trimmedValue,
-                               const ValueContext& context, std::string& stored) {
-    const FieldType& type = FieldTypeOf(code);
+namespace {
+
+// The conversion of one row of the table, its row fixed when compiled.
+template <const FieldType& kType>
+ConversionOutcome ConvertByRow(std::string_view trimmedValue, const ValueContext& context,
+                               std::string& stored) {
     ConversionOutcome outcome;
     stored.assign(trimmedValue);
     std::string_view tinType;
-    if (!type.rule(stored, context, tinType)) {
+    if (!kType.rule(stored, context, tinType)) {
         outcome.accepted = false;
-        outcome.errorPhrase = type.errorPhrase;
+        outcome.errorPhrase = kType.errorPhrase;
         return outcome;
     }
     outcome.tinType = tinType;
     return outcome;
+}
+
+template <std::size_t... kRows>
+constexpr auto MakeRuleOfCode(std::index_sequence<kRows...>) {
+    std::array<ConversionRule, 256> rules{};
+    rules.fill(ConvertByRow<kUnknownFieldType>);
+    ((rules[static_cast<unsigned char>(kFieldTypes[kRows].code)] =
+          ConvertByRow<kFieldTypes[kRows]>),
+     ...);
+    return rules;
+}
+
+constexpr std::array<ConversionRule, 256> kRuleOfCode =
+    MakeRuleOfCode(std::make_index_sequence<kFieldTypes.size()>());
+
+}  // namespace
+
+ConversionRule ConversionRuleOf(char code) {
+    return kRuleOfCode[static_cast<unsigned char>(code)];
+}
+
+ConversionOutcome ConvertValue(char code, std::string_view trimmedValue,
+                               const ValueContext& context, std::string& stored) {
+    return ConversionRuleOf(code)(trimmedValue, context, stored);
 }
 
 }  // namespace ql

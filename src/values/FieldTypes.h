@@ -20,9 +20,73 @@ std::string_view FieldTypeDescription(char code);
 // Default of a code in a fresh output record ("0.00", "0", "N/A" or empty).
 std::string_view FieldTypeDefault(char code);
 
+// What a code's value means for taxpayer identification numbers.
+enum class TinRole {
+    None,
+    Ssn,      // 'n': nine digits that identify a person
+    Tin,      // 'N': nine digits; its shape gives a TIN type for the write-back
+    TinType,  // 'T': the column the write-back replaces
+};
+TinRole TinRoleOf(char code);
+
 // True for codes whose conversion may yield a TIN type (code 'N').
-inline bool IsTinCode(char code) { return code == 'N'; }
-inline bool IsTinTypeCode(char code) { return code == 'T'; }
+inline bool IsTinCode(char code) {
+    return TinRoleOf(code) == TinRole::Tin;
+}
+inline bool IsTinTypeCode(char code) {
+    return TinRoleOf(code) == TinRole::TinType;
+}
+// True for the codes whose values are identification numbers (SSN or TIN).
+inline bool IsIdentificationCode(char code) {
+    return TinRoleOf(code) == TinRole::Ssn || TinRoleOf(code) == TinRole::Tin;
+}
+
+// The TIN types a value of code 'T' or a TIN's shape may name, in this order.
+inline constexpr std::string_view kKnownTinTypes[] = {"EIN", "SSN", "N/A"};
+// The index of a known TIN type in kKnownTinTypes; -1 for any other text.
+int KnownTinTypeIndex(std::string_view type);
+inline bool IsKnownTinType(std::string_view type) {
+    return KnownTinTypeIndex(type) >= 0;
+}
+
+// How an accepted value of a code is looked at for notices in a check's report.
+enum class NoticeRule {
+    None,            // nothing to note
+    DateDropped,     // 'd', 'b': a value the rule turned into nothing
+    YearDropped,     // 'y': the same for a year
+    UnsignedAmount,  // 'c': a dropped sign, an amount not plain decimal
+    SignedAmount,    // 'C': an amount not plain decimal
+    Float,           // '#': a number not plain decimal
+    WholeNumber,     // 'w': a number not a plain integer
+    TinType,         // 'T': an unknown TIN type, one replaced by the write-back
+    ListedCode,      // 'O', 'o', 'h', 'p': a code outside its list
+    Tin,             // 'n', 'N': odd separators, duplicates
+};
+NoticeRule NoticeRuleOf(char code);
+// True when a check's report looks at the code's accepted values.
+inline bool IsWatchedCode(char code) {
+    return NoticeRuleOf(code) != NoticeRule::None;
+}
+
+// How a code's values add up in a check's report.
+enum class TotalKind { None, Amount, WholeNumber };
+TotalKind TotalKindOf(char code);
+inline bool IsTotalledCode(char code) {
+    return TotalKindOf(code) != TotalKind::None;
+}
+
+// True for codes whose values are shown masked unless full TINs are asked for.
+bool IsMaskedCode(char code);
+
+// True when a stored value is in its code's list of codes; empty values and codes
+// without a list always are.
+bool IsListedValue(char code, std::string_view stored);
+
+// True when a "," in an amount or number (codes 'c', 'C', '#', 'w') would be misread if
+// removed as a thousands separator: under a "," decimal separator any ","; otherwise a ","
+// in a run of digits and commas that is not one to three digits followed by groups of ","
+// and three digits, or that follows the decimal point. Such values are rejected.
+bool HoldsMisreadComma(std::string_view value, char decimalSeparator);
 
 struct ConversionOutcome {
     bool accepted = true;
@@ -34,7 +98,12 @@ struct ConversionOutcome {
 
 // Converts one trimmed value by the rule of its field type code. On acceptance
 // `stored` receives the text to store in the output record.
-ConversionOutcome ConvertValue(char code, std::string_view trimmedValue, const ValueContext& context,
-                               std::string& stored);
+ConversionOutcome ConvertValue(char code, std::string_view trimmedValue,
+                               const ValueContext& context, std::string& stored);
+
+// The conversion of one code, looked up once: the same as ConvertValue for that code.
+using ConversionRule = ConversionOutcome (*)(std::string_view trimmedValue,
+                                             const ValueContext& context, std::string& stored);
+ConversionRule ConversionRuleOf(char code);
 
 }  // namespace ql

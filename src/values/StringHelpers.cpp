@@ -10,10 +10,6 @@ bool IsBlankOrControl(char ch) {
     return static_cast<unsigned char>(ch) <= 32;
 }
 
-bool IsDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
-
 // Value of a hexadecimal digit, or -1.
 int HexDigitValue(char ch) {
     if (IsDigit(ch)) return ch - '0';

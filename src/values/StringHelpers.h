@@ -18,6 +18,8 @@ std::string TakeRight(std::string_view s, int n);
 std::string TakeMid(std::string_view s, int p, int n);
 // s padded on the left with zeros to n characters; a longer s keeps its last n characters.
 std::string ZeroPad(int n, std::string_view s);
+// True for the bytes 0-9.
+inline bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 // True when every character is 0-9 (true for the empty string).
 bool IsAllDigits(std::string_view s);
 // s without leading and trailing bytes of codes 0..32.

@@ -99,10 +99,10 @@ TEST_F(CheckCommand, UnreadableExtractAndUsageErrors) {
              {"check", "--bogus", "x"}}) {
         const Result result = Tool(args);
         EXPECT_EQ(result.exitCode, 2) << args.back();
-        EXPECT_EQ(result.err.rfind("Usage: ql2019dm-cli check [--format text|json|csv] "
-                                   "[--show-tins] [-o FILE] EXTRACT",
-                                   0),
-                  0u);
+        EXPECT_TRUE(result.err.starts_with("Usage: ql2019dm-cli check [--format text|json|csv] "
+                                           "[--show-tins] [-o FILE]\n"
+                                           "                    EXTRACT\n"))
+            << result.err;
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(CheckCommand, ReportFileIsNoMoreReadableThanTheExtract) {
 
 TEST_F(CheckCommand, HelpListsTheCommand) {
     EXPECT_NE(Tool({"--help"}).out.find("\n  check [--format text|json|csv] [--show-tins] [-o FILE] "
-                                        "EXTRACT "),
+                                        "EXTRACT\n"),
               std::string::npos);
     EXPECT_EQ(Tool({"check", "--help"}).exitCode, 0);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,7 +120,7 @@ TEST(HelpAndVersion, HelpListsEveryCommandOnStdout) {
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_TRUE(result.out.starts_with("Usage: ql2019dm-cli COMMAND [ARGUMENTS]\n"));
-        for (const char* expected : {"\n  forms ", "\n  fields FORM ", "--version", "--help"}) {
+        for (const char* expected : {"\n  forms\n", "\n  fields FORM\n", "--version", "--help"}) {
             EXPECT_NE(result.out.find(expected), std::string::npos) << expected;
         }
         EXPECT_EQ(result.out.find('\r'), std::string::npos);
@@ -129,6 +130,104 @@ TEST(HelpAndVersion, HelpListsEveryCommandOnStdout) {
 
 TEST(HelpAndVersion, NoArgumentsShowTheSameUsageOnStderr) {
     EXPECT_EQ(RunTool({}).err, RunTool({"--help"}).out);
+}
+
+// The help's lines, wrapped ones joined again: what a line of the help says, however wide.
+std::vector<std::string> UnwrappedHelpLines(const std::string& help) {
+    std::vector<std::string> lines;
+    std::istringstream in(help);
+    std::string line;
+    while (std::getline(in, line)) {
+        const bool continues = !lines.empty() && !lines.back().empty() && line.starts_with("   ") &&
+                               line.find_first_not_of(' ') > 7;
+        if (continues) {
+            lines.back() += ' ' + line.substr(line.find_first_not_of(' '));
+        } else {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// The words a roff request line of the manual page prints: .B and .I join their words with
+// blanks, .RB, .IR, .BR and .RI join them without; "\-" is a minus.
+std::string RoffText(const std::string& line) {
+    std::vector<std::string> words;
+    std::string rest = line;
+    std::string macro;
+    if (rest.starts_with(".")) {
+        macro = rest.substr(1, rest.find(' ') == std::string::npos ? std::string::npos : rest.find(' ') - 1);
+        rest = rest.find(' ') == std::string::npos ? "" : rest.substr(rest.find(' ') + 1);
+    }
+    std::size_t at = 0;
+    while (at < rest.size()) {
+        if (rest[at] == ' ') {
+            ++at;
+        } else if (rest[at] == '"') {
+            const std::size_t close = rest.find('"', at + 1);
+            words.push_back(rest.substr(at + 1, close - at - 1));
+            at = close + 1;
+        } else {
+            const std::size_t end = std::min(rest.find(' ', at), rest.size());
+            words.push_back(rest.substr(at, end - at));
+            at = end;
+        }
+    }
+    const std::string separator = macro.size() == 2 ? "" : " ";
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : separator) + word;
+    for (std::size_t minus; (minus = text.find("\\-")) != std::string::npos;) text.replace(minus, 2, "-");
+    return text;
+}
+
+// The SYNOPSIS section of a manual page, one entry per ".br"-separated part.
+std::vector<std::string> ManualSynopsis(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> entries;
+    std::string line;
+    bool inSynopsis = false;
+    while (std::getline(in, line)) {
+        if (line.starts_with(".SH")) {
+            if (inSynopsis) break;
+            inSynopsis = line == ".SH SYNOPSIS";
+            if (inSynopsis) entries.emplace_back();
+        } else if (inSynopsis && line == ".br") {
+            entries.emplace_back();
+        } else if (inSynopsis) {
+            entries.back() += (entries.back().empty() ? "" : " ") + RoffText(line);
+        }
+    }
+    return entries;
+}
+
+TEST(HelpAndVersion, EveryLineFitsEightyColumns) {
+    std::vector<std::vector<std::string>> calls = {{"--help"}};
+    for (const char* command : {"forms", "fields", "template", "verify", "check"}) {
+        calls.push_back({command, "--help"});
+        calls.push_back({command, "--bogus-option"});
+    }
+    for (const auto& call : calls) {
+        const CliResult result = RunTool(call);
+        std::istringstream lines(result.out + result.err);
+        std::string line;
+        while (std::getline(lines, line)) EXPECT_LE(line.size(), 80u) << call.front() << ": " << line;
+    }
+}
+
+// The manual page shows each command's synopsis as its help does, from the options table.
+TEST(HelpAndVersion, ManualPageSynopsisEqualsTheHelp) {
+    const std::vector<std::string> manual =
+        ManualSynopsis(std::string(QL_SOURCE_DIR) + "/packaging/man/ql2019dm-cli.1");
+    std::vector<std::string> expected;
+    for (const char* command : {"forms", "fields", "template", "verify", "check"}) {
+        const std::string usage = UnwrappedHelpLines(RunTool({command, "--help"}).out).front();
+        ASSERT_TRUE(usage.starts_with("Usage: ")) << usage;
+        expected.push_back(usage.substr(7));
+    }
+    const std::vector<std::string> general = UnwrappedHelpLines(RunTool({"--help"}).out);
+    expected.push_back(general[1].substr(general[1].find_first_not_of(' ')));
+    expected.push_back(general[2].substr(general[2].find_first_not_of(' ')));
+    EXPECT_EQ(manual, expected);
 }
 
 TEST(HelpAndVersion, CommandHelpShowsItsOwnUsage) {
@@ -141,7 +240,7 @@ TEST(HelpAndVersion, CommandHelpShowsItsOwnUsage) {
 TEST(HelpAndVersion, VersionIsProgramNameAndVersionNumber) {
     const CliResult result = RunTool({"--version"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, "ql2019dm-cli 1.0.0\n");
+    EXPECT_EQ(result.out, "ql2019dm-cli " QL_VERSION "\n");
     EXPECT_EQ(result.err, "");
 }
 

@@ -333,9 +333,9 @@ TEST_F(ExtractCommands, VerifyUsageErrors) {
 
 TEST_F(ExtractCommands, HelpNamesTheNewCommands) {
     const Result help = Tool({"--help"});
-    EXPECT_NE(help.out.find("\n  template [--all] [--fields I,J,...] [-o FILE] FORM "),
+    EXPECT_NE(help.out.find("\n  template [--all] [--fields I,J,...] [-o FILE] FORM\n"),
               std::string::npos);
-    EXPECT_NE(help.out.find("\n  verify [--no-save] [--all-errors] EXTRACT "), std::string::npos);
+    EXPECT_NE(help.out.find("\n  verify [--no-save] [--all-errors] EXTRACT\n"), std::string::npos);
     const Result verifyHelp = Tool({"verify", "--help"});
     EXPECT_EQ(verifyHelp.exitCode, 0);
     EXPECT_NE(verifyHelp.out.find("--all-errors"), std::string::npos);

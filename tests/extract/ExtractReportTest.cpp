@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Fakes.h"
+#include "extract/CheckExtract.h"
 #include "extract/VerificationRun.h"
 
 namespace ql {
@@ -194,6 +195,8 @@ TEST_F(ExtractReportTest, SegmentFailuresStopTheReportAtTheirRule) {
     const Case cases[] = {
         {"", "F1", std::nullopt, false},
         {"FORM NOPE\r\n", "F2", std::nullopt, false},
+        // Reads like F1's message, but it is the form name that is unknown.
+        {"FORM SEGMENT\r\n", "F2", std::nullopt, false},
         {"FORM 1098-E\r\n", "K1", "1098-E", true},
         {"FORM 1098-E\r\nKEY 01\r\n", "K2", "1098-E", true},
         {"FORM 1098-E\r\nKEY 0181\r\n", "K3", "1098-E", true},
@@ -219,12 +222,6 @@ TEST_F(ExtractReportTest, SegmentFailuresStopTheReportAtTheirRule) {
         EXPECT_EQ(report.records + report.errorCount + report.noticeCount, 0u);
         EXPECT_TRUE(report.errors.empty() && report.notices.empty() && report.totals.empty());
     }
-}
-
-TEST_F(ExtractReportTest, SegmentRuleOfOtherFailuresIsNone) {
-    EXPECT_EQ(SegmentRuleOf("Cannot open file \"x\". Gone", "x"), std::nullopt);
-    EXPECT_EQ(SegmentRuleOf("FORM segment not found.\r\n\r\nEXTRACT = y", "x"), std::nullopt);
-    EXPECT_EQ(SegmentRuleOf("FORM SEGMENT not found.\r\n\r\nEXTRACT = x", "x"), "F2");
 }
 
 TEST_F(ExtractReportTest, AnUnreadableExtractIsNoReport) {

@@ -515,29 +515,69 @@ struct RunResult {
     std::string output;
     std::size_t count = 0;
     std::vector<std::string> record;
+    std::vector<std::string> errors;  // every rejected value, when they are all collected
     bool operator==(const RunResult&) const = default;
 };
 
+// How a run treats rejected values: the first fails the run, or every one goes to the
+// sink (verify --all-errors), or to the sink while an observer watches the values too.
+enum class Collect { FirstFails, AllErrors, AllErrorsObserved };
+
+// Counts what it is told, and splits for threads, as the report's observer does.
+class CountingObserver final : public IRecordObserver {
+public:
+    void BeginConversion(const ConversionStart&) override {}
+    void Value(const ValueEvent& event) override { values += event.accepted ? 1 : 1000; }
+    void EndRecord(const RecordEnd&) override { ++records; }
+    std::unique_ptr<IRecordObserver> NewPart() const override {
+        return std::make_unique<CountingObserver>();
+    }
+    void Absorb(IRecordObserver& part) override {
+        auto& counted = static_cast<CountingObserver&>(part);
+        values += std::exchange(counted.values, 0);
+        records += std::exchange(counted.records, 0);
+    }
+    std::size_t values = 0;
+    std::size_t records = 0;
+};
+
 RunResult RunWith(VerificationRun& run, MemoryFileSystem& files, const std::string& content,
-                  unsigned threads, std::size_t chunkRecords) {
+                  unsigned threads, std::size_t chunkRecords,
+                  Collect collect = Collect::FirstFails) {
     files.files[kSpec] = content;
     run.SetConversionThreads(threads, chunkRecords);
     RunResult result;
+    CountingObserver observer;
+    if (collect != Collect::FirstFails) {
+        run.SetValueErrorSink([&result](const ValueError& error) {
+            result.errors.push_back(ValueErrorPosition(error) + ": " + ValueErrorDescription(error));
+        });
+    }
+    if (collect == Collect::AllErrorsObserved) run.SetRecordObserver(&observer);
     RecordingFeedback feedback;
     try {
         run.Verify(kSpec, ValueContext{}, feedback, OutputPlan::InMemory);
     } catch (const Failure& failure) {
         result.failure = failure.what();
+    } catch (const SilentAbort&) {
+        result.failure = "silent abort";
     }
+    run.SetValueErrorSink(nullptr);
+    run.SetRecordObserver(nullptr);
     result.output = std::string(run.Output().Bytes());
     result.count = run.Output().Count();
     result.record = run.OutputRecord();
+    if (collect == Collect::AllErrorsObserved) {
+        result.errors.push_back(std::to_string(observer.values) + " values, " +
+                                std::to_string(observer.records) + " records");
+    }
     return result;
 }
 
-// The same import file, count and first rejected value in extract order as one thread
-// converting record after record, however the records are cut into chunks: the fixtures
-// of every form the seeds hold, and large extracts with errors early, late and often.
+// The same import file, count and rejected values in extract order as one thread
+// converting record after record, however the records are cut into chunks, whether the
+// first rejected value fails the run or every one is collected: the fixtures of every
+// form the seeds hold, and large extracts with errors early, late and often.
 TEST_F(Verifier, ConversionOnThreadsEqualsOneAfterTheOther) {
     std::vector<std::string> extracts = {ManyRecords(50000), ManyRecords(50000, 49999),
                                          ManyRecords(50000, 7), ManyRecords(50000, 3000)};
@@ -546,13 +586,22 @@ TEST_F(Verifier, ConversionOnThreadsEqualsOneAfterTheOther) {
         std::ifstream in(entry.path(), std::ios::binary);
         extracts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    for (const std::string& extract : extracts) {
-        const RunResult alone = RunWith(verifier, files, extract, 1, 0);
-        for (const auto& [threads, chunk] : {std::pair{2u, 1u}, {3u, 7u}, {2u, 1000u}}) {
-            EXPECT_EQ(RunWith(verifier, files, extract, threads, chunk), alone)
-                << threads << " threads, chunks of " << chunk << ": " << extract.substr(0, 40);
+    ASSERT_GT(extracts.size(), 4u) << "no seed extracts in " << seeds;
+    for (const Collect collect : {Collect::FirstFails, Collect::AllErrors, Collect::AllErrorsObserved}) {
+        for (const std::string& extract : extracts) {
+            const RunResult alone = RunWith(verifier, files, extract, 1, 0, collect);
+            for (const auto& [threads, chunk] : {std::pair{2u, 1u}, {3u, 7u}, {2u, 1000u}}) {
+                EXPECT_EQ(RunWith(verifier, files, extract, threads, chunk, collect), alone)
+                    << threads << " threads, chunks of " << chunk << ", collect "
+                    << static_cast<int>(collect) << ": " << extract.substr(0, 40);
+            }
         }
     }
+    // Collecting does collect: every third record of this one holds a rejected value.
+    const RunResult collected = RunWith(verifier, files, ManyRecords(50000, 3), 2, 1000,
+                                        Collect::AllErrors);
+    EXPECT_GT(collected.errors.size(), 10000u);
+    EXPECT_EQ(collected.failure, "silent abort");
 }
 
 TEST_F(Verifier, ConversionOnThreadsReportsProgressAndStopsWhenAsked) {

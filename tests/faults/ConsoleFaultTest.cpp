@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "FaultFixture.h"
@@ -279,6 +282,73 @@ TEST_F(ConsoleFaults, StoreThatCannotBeWritten) {
         fs::remove_all(config);
         fs::create_directory(config);
         chmod(config.c_str(), 0755);
+    }
+}
+
+// --- links planted at an output's name -------------------------------------------------------
+
+// In a shared folder (mode 1777) a link at the import file's or the report's name, pointing
+// to a file anyone may read, is refused rather than followed or replaced: the file it
+// points to stays empty, the link stays. The tool runs as an ordinary user; the link is
+// planted by another user (when the tests run as root) or is the user's own.
+TEST_F(ConsoleFaults, LinkAtAnOutputsNameIsRefused) {
+    chmod(work.c_str(), 01777);
+    const std::string loot = Write(work / "loot.txt", "");
+    chmod(loot.c_str(), 0666);
+    const std::string report = (work / "report.txt").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string linkName;
+    };
+    const Case cases[] = {
+        {"verify", {"verify", extract}, importFile},
+        {"check -o", {"check", "-o", report, extract}, report},
+    };
+    const std::optional<uid_t> victim = OrdinaryUser();
+    for (const Case& c : cases) {
+        for (const bool ownLink : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (ownLink ? ", the user's own link" : ", planted"));
+            fs::remove(c.linkName);
+            fs::create_symlink("loot.txt", c.linkName);
+            if (ownLink && victim) ASSERT_EQ(lchown(c.linkName.c_str(), *victim, *victim), 0);
+            const Snapshot before = TakeSnapshot(work);
+            ToolRun run = Tool(c.args);
+            run.user = victim;
+            const ToolResult result = RunTool(run);
+            if (result.exitCode == kNotPossibleHere) GTEST_SKIP() << "cannot switch users";
+            EXPECT_EQ(result.exitCode, 1);
+            EXPECT_EQ(result.err, "Cannot create file \"" + c.linkName +
+                                      "\". Is a symbolic link, which is neither written "
+                                      "through nor replaced.\n");
+            EXPECT_EQ(TakeSnapshot(work), before);
+            EXPECT_EQ(ReadBytes(loot), "");
+            EXPECT_FALSE(fs::exists(IniFile()));
+        }
+    }
+}
+
+// --- an output that is the input -------------------------------------------------------------
+
+// However the report's name is spelled (as given, with "./" or "..", relative, or a hard
+// link of the extract), a report that would replace the extract is refused before the run.
+TEST_F(ConsoleFaults, ReportThatIsTheExtractIsRefused) {
+    const fs::path hardLink = work / "same.txt";
+    fs::create_hard_link(extract, hardLink);
+    const fs::path dotted = work / "." / "sub" / ".." / "E.txt";
+    fs::create_directory(work / "sub");
+    const std::string spellings[] = {
+        extract, dotted.string(), fs::relative(extract).string(), hardLink.string()};
+    const Snapshot before = TakeSnapshot(work);
+    for (const std::string& output : spellings) {
+        SCOPED_TRACE(output);
+        const ToolResult result = RunTool(Tool({"check", "-o", output, extract}));
+        const std::string full = fs::absolute(output).lexically_normal().string();
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "The report file \"" + full +
+                                  "\" is the extract itself; the report was not written.\n");
+        EXPECT_EQ(TakeSnapshot(work), before);
     }
 }
 

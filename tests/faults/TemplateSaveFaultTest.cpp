@@ -22,7 +22,7 @@
 #include <string>
 
 #include "FakeDialogs.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "ui/uQLDataMergeTemplate.h"
 
 namespace ql::testing {
@@ -85,7 +85,7 @@ protected:
     QTemporaryDir dir;
     fs::path folder;
     FakeDialogs dialogs;
-    QtFileSystem files;
+    FileSystem files;
     MainWindow mainWindow;
     TfmTemplate viewer{mainWindow, dialogs, files};
 

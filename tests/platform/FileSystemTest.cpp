@@ -1,21 +1,29 @@
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <memory>
 #include <random>
 #include <sstream>
 
 #ifdef _WIN32
+#include <windows.h>
+// <windows.h> names the A/W variants through macros that would rename these methods.
+#undef ReplaceFile
+
 #include "platform/WideText.h"
 #else
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,10 +97,10 @@ private:
     fs::path path_;
 };
 
-class FileSystem : public ::testing::Test {
+class FileSystemTest : public ::testing::Test {
 protected:
     TemporaryFolder dir;
-    QtFileSystem files;
+    FileSystem files;
 
     // Names with the system's own separator, as the program quotes them.
     std::string Folder() const { return NameOf(dir.path()) + kSeparator; }
@@ -146,7 +154,7 @@ protected:
 #endif
 };
 
-TEST_F(FileSystem, ReadsEveryByte) {
+TEST_F(FileSystemTest, ReadsEveryByte) {
     const std::string bytes = "FORM W-2\r\nKEY\0\xFF\r\x80"s;
     Write(PathOf("x.txt"), bytes);
     EXPECT_EQ(files.ReadWholeFile(PathOf("x.txt")), bytes);
@@ -154,13 +162,13 @@ TEST_F(FileSystem, ReadsEveryByte) {
     EXPECT_EQ(files.ReadWholeFile(PathOf("empty.txt")), "");
 }
 
-TEST_F(FileSystem, MissingFileNamesItsFullPathAndTheReason) {
+TEST_F(FileSystemTest, MissingFileNamesItsFullPathAndTheReason) {
     const std::string path = PathOf("missing.txt");
     EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(path); }),
               "Cannot open file \"" + path + "\". " + SystemTextFor(SystemFailure::kNoSuchFile));
 }
 
-TEST_F(FileSystem, RelativeNamesAreQuotedInFull) {
+TEST_F(FileSystemTest, RelativeNamesAreQuotedInFull) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
     const std::string message = FailureOf([&] { files.ReadWholeFile("sub/../gone.txt"); });
@@ -169,7 +177,7 @@ TEST_F(FileSystem, RelativeNamesAreQuotedInFull) {
                            SystemTextFor(SystemFailure::kNoSuchFile));
 }
 
-TEST_F(FileSystem, FolderIsNotReadAsAFile) {
+TEST_F(FileSystemTest, FolderIsNotReadAsAFile) {
     ASSERT_TRUE(fs::create_directory(dir.path() / "folder"));
     EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(PathOf("folder")); }),
               "Cannot open file \"" + PathOf("folder") + "\". " +
@@ -178,13 +186,13 @@ TEST_F(FileSystem, FolderIsNotReadAsAFile) {
 }
 
 #ifndef _WIN32
-TEST_F(FileSystem, PipeIsRefusedWithoutWaitingForAWriter) {
+TEST_F(FileSystemTest, PipeIsRefusedWithoutWaitingForAWriter) {
     ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
     EXPECT_EQ(FailureOf([&] { files.ReadWholeFile(PathOf("pipe")); }),
               "Cannot open file \"" + PathOf("pipe") + "\". Not a regular file");
 }
 
-TEST_F(FileSystem, UnreadableFileGivesTheSystemReason) {
+TEST_F(FileSystemTest, UnreadableFileGivesTheSystemReason) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
     Write(PathOf("locked.txt"), "x");
     ASSERT_EQ(chmod(PathOf("locked.txt").c_str(), 0), 0);
@@ -193,14 +201,14 @@ TEST_F(FileSystem, UnreadableFileGivesTheSystemReason) {
 }
 #endif
 
-TEST_F(FileSystem, IsExistingFile) {
+TEST_F(FileSystemTest, IsExistingFile) {
     Write(PathOf("x.txt"), "x");
     EXPECT_TRUE(files.IsExistingFile(PathOf("x.txt")));
     EXPECT_FALSE(files.IsExistingFile(PathOf("y.txt")));
     EXPECT_FALSE(files.IsExistingFile(""));
 }
 
-TEST_F(FileSystem, ReplaceFileCreatesAndReplaces) {
+TEST_F(FileSystemTest, ReplaceFileCreatesAndReplaces) {
     const std::string path = PathOf("2019DM_X.txt");
     files.ReplaceFile(path, "a,b\r\n");
     EXPECT_EQ(Read(path), "a,b\r\n");
@@ -212,7 +220,7 @@ TEST_F(FileSystem, ReplaceFileCreatesAndReplaces) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"2019DM_X.txt"});
 }
 
-TEST_F(FileSystem, ReplaceFileTakesNamesUpToTheSystemsLimit) {
+TEST_F(FileSystemTest, ReplaceFileTakesNamesUpToTheSystemsLimit) {
     // The longest name a folder holds: the new content's temporary name must fit too.
     const std::string path = PathOf(std::string(255, 'a'));
     files.ReplaceFile(path, "one");
@@ -221,7 +229,7 @@ TEST_F(FileSystem, ReplaceFileTakesNamesUpToTheSystemsLimit) {
     EXPECT_EQ(Entries(), std::vector<std::string>{std::string(255, 'a')});
 }
 
-TEST_F(FileSystem, ReplaceFileInAMissingFolderFails) {
+TEST_F(FileSystemTest, ReplaceFileInAMissingFolderFails) {
     const std::string path = PathOf("no/such/2019DM_X.txt");
     EXPECT_EQ(FailureOf([&] { files.ReplaceFile(path, "x"); }),
               "Cannot create file \"" + path + "\". " +
@@ -229,7 +237,7 @@ TEST_F(FileSystem, ReplaceFileInAMissingFolderFails) {
     EXPECT_TRUE(Entries().empty());
 }
 
-TEST_F(FileSystem, ReplaceFileOverAFolderFails) {
+TEST_F(FileSystemTest, ReplaceFileOverAFolderFails) {
     ASSERT_TRUE(fs::create_directory(dir.path() / "target"));
     EXPECT_EQ(FailureOf([&] { files.ReplaceFile(PathOf("target"), "x"); }),
               "Cannot create file \"" + PathOf("target") + "\". " +
@@ -239,7 +247,7 @@ TEST_F(FileSystem, ReplaceFileOverAFolderFails) {
 #ifndef _WIN32
 // A write that fails part way (the file size limit stands in for a full disk) keeps
 // the earlier import file as it was and leaves no partial file behind.
-TEST_F(FileSystem, FailedWriteKeepsTheEarlierFile) {
+TEST_F(FileSystemTest, FailedWriteKeepsTheEarlierFile) {
     const std::string path = PathOf("2019DM_X.txt");
     Write(path, "earlier import\r\n");
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -260,7 +268,7 @@ TEST_F(FileSystem, FailedWriteKeepsTheEarlierFile) {
 
 // File names are bytes: a name that is not valid UTF-8 is read, replaced and quoted
 // exactly as given.
-TEST_F(FileSystem, NamesAreBytesInAnyEncoding) {
+TEST_F(FileSystemTest, NamesAreBytesInAnyEncoding) {
     const std::string names[] = {"Jos\xe9 \"X\" %s.txt", "\xff\xfe\x80.txt", "caf\xc3\xa9 d'o.txt"};
     for (const std::string& name : names) {
         const std::string path = Folder() + name;
@@ -279,7 +287,7 @@ TEST_F(FileSystem, NamesAreBytesInAnyEncoding) {
 }
 
 // A pipe (or a device) of the target's name is never swapped for a regular file.
-TEST_F(FileSystem, ReplaceFileRefusesWhatIsNotARegularFile) {
+TEST_F(FileSystemTest, ReplaceFileRefusesWhatIsNotARegularFile) {
     ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
     EXPECT_EQ(FailureOf([&] { files.ReplaceFile(PathOf("pipe"), "x"); }),
               "Cannot create file \"" + PathOf("pipe") + "\". Not a regular file");
@@ -289,24 +297,56 @@ TEST_F(FileSystem, ReplaceFileRefusesWhatIsNotARegularFile) {
     EXPECT_EQ(ByteEntries(), std::vector<std::string>{"pipe"});
 }
 
-// Replacing through a symbolic link replaces the file it names and keeps the link and
-// the file's permissions.
-TEST_F(FileSystem, ReplaceFileThroughALinkKeepsTheLink) {
-    Write(PathOf("target.txt"), "old");
-    ASSERT_EQ(chmod(PathOf("target.txt").c_str(), 0640), 0);
-    ASSERT_EQ(symlink("target.txt", PathOf("link.txt").c_str()), 0);
-    files.ReplaceFile(PathOf("link.txt"), "new");
-    EXPECT_EQ(Read(PathOf("target.txt")), "new");
-    struct stat info {};
-    ASSERT_EQ(lstat(PathOf("link.txt").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISLNK(info.st_mode));
-    ASSERT_EQ(stat(PathOf("target.txt").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u);
+// A symbolic link at the final name is refused, whoever made it and wherever it points:
+// its target and the link stay as they were, and nothing else is left in the folder.
+TEST_F(FileSystemTest, ReplaceFileRefusesALinkAtTheFinalName) {
+    struct Case {
+        const char* what;
+        const char* target;  // relative to the folder; "missing" does not exist
+    };
+    const Case cases[] = {{"to a file", "target.txt"}, {"dangling", "missing"}};
+    const std::string refused = "Cannot create file \"" + PathOf("link.txt") +
+                                "\". Is a symbolic link, which is neither written through "
+                                "nor replaced";
+    using Save = std::function<void(FileSystem&, const std::string&)>;
+    const std::pair<const char*, Save> saves[] = {
+        {"ReplaceFile", [](FileSystem& fs, const std::string& p) { fs.ReplaceFile(p, "new"); }},
+        {"ReplaceFileLike",
+         [this](FileSystem& fs, const std::string& p) {
+             fs.ReplaceFileLike(p, "new", PathOf("target.txt"));
+         }},
+        {"BeginFile, then a link planted before Commit",
+         [this](FileSystem& fs, const std::string& p) {
+             const fs::path planted = fs::read_symlink(FsPath(p));
+             fs::remove(FsPath(p));
+             const auto pending = fs.BeginFile(p, PathOf("target.txt"));
+             ASSERT_TRUE(pending);
+             ASSERT_TRUE(pending->Write("new"));
+             ASSERT_EQ(symlink(planted.c_str(), p.c_str()), 0);
+             pending->Commit();
+         }},
+    };
+    for (const Case& test : cases) {
+        for (const auto& [how, save] : saves) {
+            SCOPED_TRACE(std::string(test.what) + ", " + how);
+            Write(PathOf("target.txt"), "old");
+            fs::remove(FsPath(PathOf("link.txt")));
+            ASSERT_EQ(symlink(test.target, PathOf("link.txt").c_str()), 0);
+            for (const FileSystem::PendingFiles kind :
+                 {FileSystem::PendingFiles::UnnamedWherePossible, FileSystem::PendingFiles::Named}) {
+                FileSystem chosen(kind);
+                EXPECT_EQ(FailureOf([&] { save(chosen, PathOf("link.txt")); }), refused);
+                EXPECT_EQ(Read(PathOf("target.txt")), "old");
+                EXPECT_EQ(fs::read_symlink(FsPath(PathOf("link.txt"))).string(), test.target);
+                EXPECT_EQ(ByteEntries(), (std::vector<std::string>{"link.txt", "target.txt"}));
+            }
+        }
+    }
 }
 
 // A report, new or replacing a file, gets the permission bits of the extract it quotes
 // (less the process's mask), whatever the replaced file had.
-TEST_F(FileSystem, ReplaceFileWithRightsOfTakesTheModelsPermissionsAlways) {
+TEST_F(FileSystemTest, ReplaceFileWithRightsOfTakesTheModelsPermissionsAlways) {
     struct Case {
         mode_t model;
         mode_t mask;
@@ -341,9 +381,77 @@ TEST_F(FileSystem, ReplaceFileWithRightsOfTakesTheModelsPermissionsAlways) {
     }
 }
 
+#ifndef _WIN32
+// A file read (mapped) and then changed: the content tells so. Cut short, reading on gives
+// zeros where the file ended instead of SIGBUS.
+TEST_F(FileSystemTest, ContentTellsWhetherItsFileChanged) {
+    const std::string path = PathOf("extract.txt");
+    const std::string bytes(3 * 4096 + 100, 'a');
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool changed;
+    };
+    const auto later = [&path] {
+        const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 10, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+    };
+    const Case cases[] = {
+        {"untouched", [] {}, false},
+        {"cut short", [&] { ASSERT_EQ(truncate(path.c_str(), 10), 0); }, true},
+        {"rewritten in place",
+         [&] {
+             Write(path, std::string(bytes.size(), 'b'));
+             later();
+         },
+         true},
+        {"replaced", [&] {
+             Write(PathOf("new.txt"), bytes);
+             ASSERT_EQ(rename(PathOf("new.txt").c_str(), path.c_str()), 0);
+         }, true},
+        {"removed", [&] { ASSERT_EQ(unlink(path.c_str()), 0); }, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        Write(path, bytes);
+        const FileContent content = files.ReadFile(path);
+        ASSERT_EQ(content.View().size(), bytes.size());
+        test.change();
+        const char last = content.View().back();  // SIGBUS here, were it not guarded
+        EXPECT_EQ(content.Changed(), test.changed);
+        if (std::string(test.what) == "cut short") EXPECT_EQ(last, '\0');
+    }
+}
+
+// The check before a pending file is put in place runs while the folder is locked, and a
+// check that fails puts nothing in place.
+TEST_F(FileSystemTest, CommitChecksWhileTheFolderIsLocked) {
+    Write(PathOf("model.txt"), "model");
+    const auto pending = files.BeginFile(PathOf("out.txt"), PathOf("model.txt"));
+    ASSERT_TRUE(pending);
+    ASSERT_TRUE(pending->Write("content"));
+    bool locked = false;
+    pending->CommitAfter([&] {
+        const int folder = open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        locked = flock(folder, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(folder);
+    });
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(Read(PathOf("out.txt")), "content");
+
+    const auto refused = files.BeginFile(PathOf("out.txt"), PathOf("model.txt"));
+    ASSERT_TRUE(refused);
+    ASSERT_TRUE(refused->Write("newer"));
+    EXPECT_EQ(FailureOf([&] { refused->CommitAfter([] { throw Failure("changed"); }); }),
+              "changed");
+    EXPECT_EQ(Read(PathOf("out.txt")), "content");
+    EXPECT_EQ(ByteEntries(), (std::vector<std::string>{"model.txt", "out.txt"}));
+}
+#endif
+
 // A new file written from another one (an import file from its extract) gets that file's
 // permission bits less the process's mask; a replaced file keeps its own bits.
-TEST_F(FileSystem, ReplaceFileLikeTakesTheModelsPermissionsForANewFile) {
+TEST_F(FileSystemTest, ReplaceFileLikeTakesTheModelsPermissionsForANewFile) {
     struct Case {
         mode_t model;
         mode_t mask;
@@ -388,7 +496,7 @@ TEST_F(FileSystem, ReplaceFileLikeTakesTheModelsPermissionsForANewFile) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
-TEST_F(FileSystem, UnwritableFolderKeepsTheEarlierFile) {
+TEST_F(FileSystemTest, UnwritableFolderKeepsTheEarlierFile) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not apply to root";
     const std::string path = PathOf("2019DM_X.txt");
     Write(path, "earlier");
@@ -403,7 +511,7 @@ TEST_F(FileSystem, UnwritableFolderKeepsTheEarlierFile) {
 #ifdef _WIN32
 // Names reach the system as UTF-16: a folder named in another script is found, written
 // and quoted as it is, whatever the ANSI code page.
-TEST_F(FileSystem, NamesInAnyScriptOnWindows) {
+TEST_F(FileSystemTest, NamesInAnyScriptOnWindows) {
     const std::string folder = PathOf("\xCE\xA6\xCE\xAC\xCE\xBA\xCE\xB5\xCE\xBB\xCE\xBF\xCF\x82");  // Greek
     ASSERT_TRUE(fs::create_directory(FsPath(folder)));
     const std::string path = folder + "\\W2 \xE2\x82\xAC.txt";
@@ -417,7 +525,7 @@ TEST_F(FileSystem, NamesInAnyScriptOnWindows) {
 }
 
 // A read-only import file is reported before anything is written and stays as it was.
-TEST_F(FileSystem, ReadOnlyFileKeepsTheEarlierContentOnWindows) {
+TEST_F(FileSystemTest, ReadOnlyFileKeepsTheEarlierContentOnWindows) {
     const std::string path = PathOf("2019DM_X.txt");
     Write(path, "earlier");
     fs::permissions(FsPath(path), fs::perms::owner_write, fs::perm_options::remove);
@@ -430,7 +538,7 @@ TEST_F(FileSystem, ReadOnlyFileKeepsTheEarlierContentOnWindows) {
 }
 
 // Beyond MAX_PATH (260 characters) the calls take the long form of the name.
-TEST_F(FileSystem, PathsLongerThanMaxPathOnWindows) {
+TEST_F(FileSystemTest, PathsLongerThanMaxPathOnWindows) {
     const std::string deep = PathOf(std::string(120, 'd')) + "\\" + std::string(120, 'e');
     ASSERT_TRUE(fs::create_directories(FsPath("\\\\?\\" + deep)));
     const std::string path = deep + "\\2019DM_" + std::string(60, 'x') + ".txt";
@@ -441,9 +549,58 @@ TEST_F(FileSystem, PathsLongerThanMaxPathOnWindows) {
     EXPECT_EQ(files.ReadWholeFile(path), "two");
     EXPECT_EQ(FullPath(path), path);
 }
+
+// A symbolic link at the final name is neither written through nor replaced.
+TEST_F(FileSystemTest, LinkAtTheFinalNameIsRefusedOnWindows) {
+    const std::string elsewhere = PathOf("theirs.txt");
+    Write(elsewhere, "theirs");
+    const std::string link = PathOf("2019DM_X.txt");
+    if (!CreateSymbolicLinkW(FsPath(link).c_str(), FsPath(elsewhere).c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        GTEST_SKIP() << "symbolic links cannot be made here";
+    }
+    const DWORD attributes = GetFileAttributesW(FsPath(link).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        GTEST_SKIP() << "the system does not show the link as a reparse point";
+    }
+    EXPECT_EQ(FailureOf([&] { files.ReplaceFile(link, "SSNs"); }),
+              "Cannot create file \"" + link +
+                  "\". Is a symbolic link, which is neither written through nor replaced");
+    EXPECT_EQ(Read(elsewhere), "theirs");
+}
 #endif
 
-TEST_F(FileSystem, FullPathIsAbsoluteAndCleaned) {
+// The pending file: nothing under the final name until it is committed, nothing at all
+// once it is dropped, and the content in place after Commit.
+TEST_F(FileSystemTest, PendingFileIsSeenOnlyOnceCommitted) {
+    const std::string path = PathOf("2019DM_X.txt");
+    Write(PathOf("X.txt"), "extract");
+    {
+        const std::unique_ptr<IPendingFile> dropped = files.BeginFile(path, PathOf("X.txt"));
+        ASSERT_NE(dropped, nullptr);
+        EXPECT_TRUE(dropped->Write("half"));
+        EXPECT_FALSE(files.IsExistingFile(path));
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{"X.txt"});
+    const std::unique_ptr<IPendingFile> pending = files.BeginFile(path, PathOf("X.txt"));
+    ASSERT_NE(pending, nullptr);
+    EXPECT_TRUE(pending->Write("one,"));
+    EXPECT_TRUE(pending->Write("two\r\n"));
+    pending->Commit();
+    EXPECT_EQ(Read(path), "one,two\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"2019DM_X.txt", "X.txt"}));
+}
+
+// A mapped read gives every byte, and an empty file none.
+TEST_F(FileSystemTest, ReadFileGivesEveryByteMappedOrNot) {
+    const std::string bytes = "FORM W-2\r\n" + std::string(1 << 20, 'x') + "\0\xFF"s;
+    Write(PathOf("big.txt"), bytes);
+    Write(PathOf("empty.txt"), "");
+    EXPECT_EQ(files.ReadFile(PathOf("big.txt")).View(), bytes);
+    EXPECT_EQ(files.ReadFile(PathOf("empty.txt")).View(), "");
+}
+
+TEST_F(FileSystemTest, FullPathIsAbsoluteAndCleaned) {
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path());
     const std::string full = FullPath("a.txt");

@@ -7,6 +7,8 @@
 #ifndef _WIN32
 #include <QLocale>
 #include <QString>
+
+#include "platform/LocaleSettings.h"
 #endif
 
 #include "platform/SystemSettings.h"

@@ -21,22 +21,13 @@ namespace {
 
 // Elsewhere the store is an INI file in the user's configuration folder.
 
-// Points the user's configuration folder at a fresh temporary folder.
+// Each test works in a fresh temporary folder that takes the configuration folder's place,
+// so that the user's value is never touched.
 class Store : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
-    bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    TextDirectoryStore store;
-
-    void SetUp() override { qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path())); }
-    void TearDown() override {
-        if (hadConfig) {
-            qputenv("XDG_CONFIG_HOME", previousConfig);
-        } else {
-            qunsetenv("XDG_CONFIG_HOME");
-        }
-    }
+    const std::string root = QFile::encodeName(dir.path()).toStdString();
+    TextDirectoryStore store{root};
 
     std::string IniPath() const { return (dir.path() + QStringLiteral("/QUILLORY/Import.ini")).toStdString(); }
     std::string IniText() const {
@@ -57,7 +48,7 @@ protected:
 
 TEST_F(Store, WritesTheFolderUnderQL2019) {
     store.SetTextDirectory("/data/in/");
-    EXPECT_EQ(ReadTextDirectory(), "/data/in/");
+    EXPECT_EQ(ReadTextDirectory(root), "/data/in/");
     const std::string text = IniText();
     EXPECT_NE(text.find("[QL2019]"), std::string::npos) << text;
     EXPECT_NE(text.find("TextDirectory=/data/in/"), std::string::npos) << text;
@@ -68,7 +59,7 @@ TEST_F(Store, OverwritesAndKeepsOtherKeys) {
     std::ofstream(IniPath()) << "[Other]\nkey=1\n\n[QL2019]\nSomething=x\nTextDirectory=/old/\n";
     store.SetTextDirectory("/new/");
     store.SetTextDirectory("/newer/");
-    EXPECT_EQ(ReadTextDirectory(), "/newer/");
+    EXPECT_EQ(ReadTextDirectory(root), "/newer/");
     const std::string text = IniText();
     EXPECT_NE(text.find("key=1"), std::string::npos) << text;
     EXPECT_NE(text.find("Something=x"), std::string::npos) << text;
@@ -77,19 +68,19 @@ TEST_F(Store, OverwritesAndKeepsOtherKeys) {
 TEST_F(Store, EmptyFolderForABareFileName) {
     store.SetTextDirectory("/x/");
     store.SetTextDirectory("");
-    EXPECT_EQ(ReadTextDirectory(), "");
+    EXPECT_EQ(ReadTextDirectory(root), "");
     EXPECT_NE(IniText().find("TextDirectory="), std::string::npos);
 }
 
 TEST_F(Store, FolderWithBlanksAndAccents) {
     store.SetTextDirectory("/home/Jos\xC3\xA9/My Data/");
-    EXPECT_EQ(ReadTextDirectory(), "/home/Jos\xC3\xA9/My Data/");
+    EXPECT_EQ(ReadTextDirectory(root), "/home/Jos\xC3\xA9/My Data/");
 }
 
 TEST_F(Store, FolderNameTheStoreCannotCarryIsRefusedNotChanged) {
     store.SetTextDirectory("/old/");
     EXPECT_EQ(FailureOf("/tmp/d\xE9j\xE0/"), "Failed to set data for 'TextDirectory'");
-    EXPECT_EQ(ReadTextDirectory(), "/old/");
+    EXPECT_EQ(ReadTextDirectory(root), "/old/");
 }
 
 TEST_F(Store, KeyFolderThatCannotBeCreated) {
@@ -102,16 +93,39 @@ TEST_F(Store, ValueThatCannotBeWritten) {
     EXPECT_EQ(FailureOf("/x/"), "Failed to set data for 'TextDirectory'");
 }
 
-TEST_F(Store, HomeConfigurationFolderWithoutXdgConfigHome) {
+// Without a stand-in the store follows the environment: $XDG_CONFIG_HOME, else
+// ~/.config. Both are pointed at the test's folder.
+class UsersStore : public Store {
+protected:
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     const QByteArray previousHome = qgetenv("HOME");
+    TextDirectoryStore usersStore;
+
+    void TearDown() override {
+        qputenv("HOME", previousHome);
+        if (hadConfig) {
+            qputenv("XDG_CONFIG_HOME", previousConfig);
+        } else {
+            qunsetenv("XDG_CONFIG_HOME");
+        }
+    }
+};
+
+TEST_F(UsersStore, XdgConfigHomeFolder) {
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()));
+    usersStore.SetTextDirectory("/via/xdg/");
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/QUILLORY/Import.ini")));
+    EXPECT_EQ(ReadTextDirectory(), "/via/xdg/");
+    EXPECT_EQ(ReadTextDirectory(root), "/via/xdg/");
+}
+
+TEST_F(UsersStore, HomeConfigurationFolderWithoutXdgConfigHome) {
     qunsetenv("XDG_CONFIG_HOME");
     qputenv("HOME", QFile::encodeName(dir.path()));
-    store.SetTextDirectory("/via/home/");
-    const bool written = QFile::exists(dir.path() + QStringLiteral("/.config/QUILLORY/Import.ini"));
-    const std::string readBack = ReadTextDirectory();
-    qputenv("HOME", previousHome);
-    EXPECT_TRUE(written);
-    EXPECT_EQ(readBack, "/via/home/");
+    usersStore.SetTextDirectory("/via/home/");
+    EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/.config/QUILLORY/Import.ini")));
+    EXPECT_EQ(ReadTextDirectory(), "/via/home/");
 }
 
 #else

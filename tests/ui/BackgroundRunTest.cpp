@@ -25,7 +25,7 @@
 
 #include "FakeDialogs.h"
 #include "extract/ImportFile.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/uQLDataMerge.h"
 
@@ -78,7 +78,7 @@ public:
     }
 
 private:
-    QtFileSystem real_;
+    FileSystem real_;
 };
 
 // Counts the paint events a widget receives.

@@ -13,7 +13,7 @@
 
 #include "FakeDialogs.h"
 #include "app/InformationOptions.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/uQLDataMerge.h"
 
@@ -49,7 +49,7 @@ TEST_P(ExitStatusTest, TellsHowTheCommandLineRunEnded) {
         file.write(start.extract->data(), static_cast<qint64>(start.extract->size()));
     }
     FakeDialogs dialogs;
-    QtFileSystem files;
+    FileSystem files;
     TextDirectoryStore store;
     TForm1 form(dialogs, files, store);
     if (start.namesFile) form.SetCommandLineArguments({extract});
@@ -74,7 +74,7 @@ TEST(InformationOptionsTest, AnswerOnlyTheTwoExactWords) {
         const char* output;
     };
     const Case cases[] = {
-        {{"QL2019DM", "--version"}, 0, "QL2019DM 1.0.0\n"},
+        {{"QL2019DM", "--version"}, 0, "QL2019DM " QL_VERSION "\n"},
         {{"QL2019DM", "--help"}, 0, "Usage: QL2019DM [\"File specification\"]\n"},
         {{"QL2019DM", "-h"}, std::nullopt, ""},
         {{"QL2019DM", "--HELP"}, std::nullopt, ""},
@@ -100,6 +100,33 @@ TEST(InformationOptionsTest, AnswerOnlyTheTwoExactWords) {
     for (const char* line : {"  0  the import file was saved", "  1  the verification failed",
                              "  2  the named extract does not exist"}) {
         EXPECT_NE(help.str().find(line), std::string::npos) << line;
+    }
+}
+
+// Where Qt would find no display the program refuses to start the window.
+TEST(InformationOptionsTest, DisplayAvailableFromTheEnvironment) {
+    struct Case {
+        DisplayEnvironment environment;
+        bool available;
+    };
+    const Case cases[] = {
+        {{"", ":0", ""}, true},
+        {{"", "", "wayland-0"}, true},
+        {{"", "", ""}, false},
+        {{"xcb", "", ""}, false},
+        {{"wayland", "", ""}, false},
+        {{"offscreen", "", ""}, true},
+        {{"minimal", "", ""}, true},
+    };
+    for (const Case& c : cases) {
+#if defined(_WIN32) || defined(__APPLE__)
+        EXPECT_TRUE(DisplayAvailable(c.environment));
+#else
+        EXPECT_EQ(DisplayAvailable(c.environment), c.available)
+            << "platform '" << c.environment.platform << "', DISPLAY '"
+            << c.environment.x11Display << "', WAYLAND_DISPLAY '"
+            << c.environment.waylandDisplay << "'";
+#endif
     }
 }
 

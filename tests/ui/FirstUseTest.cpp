@@ -28,7 +28,7 @@
 
 #include "FakeDialogs.h"
 #include "FieldListView.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/Dialogs.h"
 #include "ui/QtText.h"
@@ -75,7 +75,7 @@ protected:
     }
 
     FakeDialogs dialogs;
-    QtFileSystem files;
+    FileSystem files;
     TextDirectoryStore store;
     TForm1 form{dialogs, files, store};
     TfmTemplate viewer{form, dialogs, files};

@@ -19,7 +19,7 @@
 #include "FieldListView.h"
 #include "catalogue/uSchema.h"
 #include "extract/Template.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemSettings.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/uQLDataMerge.h"
@@ -64,7 +64,7 @@ protected:
     }
 
     FakeDialogs dialogs;
-    QtFileSystem files;
+    FileSystem files;
     TextDirectoryStore store;
     TForm1 form{dialogs, files, store};
     TfmTemplate viewer{form, dialogs, files};

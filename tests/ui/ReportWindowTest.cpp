@@ -25,7 +25,7 @@
 #include <QTreeView>
 
 #include "FakeDialogs.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "ui/uQLDataMerge.h"
 #include "ui/uQLDataMergeReport.h"
 
@@ -81,7 +81,7 @@ protected:
 
     QTemporaryDir folder;
     FakeDialogs dialogs;
-    QtFileSystem files;
+    FileSystem files;
     RecordingStore store;
     TForm1 form{dialogs, files, store};
 };

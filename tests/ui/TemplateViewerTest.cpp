@@ -22,7 +22,7 @@
 #include "FakeDialogs.h"
 #include "catalogue/uSchema.h"
 #include "extract/Template.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "ui/QtText.h"
 #include "ui/WindowFonts.h"
 #include "ui/uQLDataMergeTemplate.h"
@@ -84,7 +84,7 @@ protected:
 
     QTemporaryDir folder;
     FakeDialogs dialogs;
-    QtFileSystem files;
+    FileSystem files;
     MainWindow mainWindow;
     TfmTemplate viewer{mainWindow, dialogs, files};
 };

@@ -17,7 +17,7 @@
 #include "FakeDialogs.h"
 #include "FieldListView.h"
 #include "extract/ImportFile.h"
-#include "platform/QtFileSystem.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemSettings.h"
 #include "platform/TextDirectoryStore.h"
 #include "ui/uQLDataMerge.h"
@@ -105,7 +105,7 @@ protected:
 
     QTemporaryDir folder;
     FakeDialogs dialogs;
-    QtFileSystem files;
+    FileSystem files;
     TextDirectoryStore store;
     TForm1 form{dialogs, files, store};
     TfmTemplate viewer{form, dialogs, files};

@@ -219,6 +219,145 @@ TEST(ConvertValueTest, DecimalCommaIsRejectedNotRemoved) {
     }
 }
 
+// What a check's report makes of each code, read from the one table of codes.
+TEST(FieldTypeFactsTest, EveryCodeHasItsReportFacts) {
+    struct Facts {
+        char code;
+        NoticeRule notice;
+        TotalKind total;
+        bool masked;
+        TinRole tinRole;
+    };
+    const Facts facts[] = {
+        {'c', NoticeRule::UnsignedAmount, TotalKind::Amount, false, TinRole::None},
+        {'C', NoticeRule::SignedAmount, TotalKind::Amount, false, TinRole::None},
+        {'w', NoticeRule::WholeNumber, TotalKind::WholeNumber, false, TinRole::None},
+        {'#', NoticeRule::Float, TotalKind::None, false, TinRole::None},
+        {'d', NoticeRule::DateDropped, TotalKind::None, false, TinRole::None},
+        {'b', NoticeRule::DateDropped, TotalKind::None, false, TinRole::None},
+        {'y', NoticeRule::YearDropped, TotalKind::None, false, TinRole::None},
+        {'T', NoticeRule::TinType, TotalKind::None, false, TinRole::TinType},
+        {'O', NoticeRule::ListedCode, TotalKind::None, false, TinRole::None},
+        {'o', NoticeRule::ListedCode, TotalKind::None, false, TinRole::None},
+        {'h', NoticeRule::ListedCode, TotalKind::None, false, TinRole::None},
+        {'p', NoticeRule::ListedCode, TotalKind::None, false, TinRole::None},
+        {'n', NoticeRule::Tin, TotalKind::None, true, TinRole::Ssn},
+        {'N', NoticeRule::Tin, TotalKind::None, true, TinRole::Tin},
+    };
+    for (const char code : std::string(kCodes) + "Z") {
+        SCOPED_TRACE(std::string(1, code));
+        Facts expected{code, NoticeRule::None, TotalKind::None, false, TinRole::None};
+        for (const Facts& f : facts) {
+            if (f.code == code) expected = f;
+        }
+        EXPECT_EQ(NoticeRuleOf(code), expected.notice);
+        EXPECT_EQ(IsWatchedCode(code), expected.notice != NoticeRule::None);
+        EXPECT_EQ(TotalKindOf(code), expected.total);
+        EXPECT_EQ(IsMaskedCode(code), expected.masked);
+        EXPECT_EQ(TinRoleOf(code), expected.tinRole);
+    }
+    EXPECT_TRUE(IsTinCode('N') && !IsTinCode('n') && IsTinTypeCode('T'));
+    EXPECT_TRUE(IsIdentificationCode('n') && IsIdentificationCode('N'));
+    EXPECT_FALSE(IsIdentificationCode('T'));
+}
+
+TEST(FieldTypeFactsTest, ListedCodesAndKnownTinTypes) {
+    struct Case {
+        char code;
+        const char* stored;
+        bool listed;
+    };
+    const Case cases[] = {
+        {'O', "A", true},   {'O', "F", true},   {'O', "G", false},  {'O', "AA", false},
+        {'o', "1A", true},  {'o', "1K", true},  {'o', "1L", false}, {'o', "2A", false},
+        {'h', "2A", true},  {'h', "2I", true},  {'h', "2J", false}, {'h', "1A", false},
+        {'p', "00", true},  {'p', "12", true},  {'p', "13", false}, {'p', "1", false},
+        {'p', "1a", false}, {'O', "", true},    {'$', "anything", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsListedValue(c.code, c.stored), c.listed) << c.code << " " << c.stored;
+    }
+    EXPECT_EQ(KnownTinTypeIndex("EIN"), 0);
+    EXPECT_EQ(KnownTinTypeIndex("SSN"), 1);
+    EXPECT_EQ(KnownTinTypeIndex("N/A"), 2);
+    EXPECT_EQ(KnownTinTypeIndex("ein"), -1);
+    EXPECT_FALSE(IsKnownTinType(""));
+}
+
+// Under any other decimal separator a "," must group thousands: one to three digits, then
+// groups of "," and three digits, never after the decimal point. Otherwise the value is
+// rejected with its code's phrase instead of losing its commas.
+TEST(ConvertValueTest, CommaThatDoesNotGroupThousandsIsRejected) {
+    struct Value {
+        const char* text;
+        const char* stored;  // as read by each of the four codes; nullptr: rejected
+    };
+    const Value grouped[] = {
+        {"1,234", "1234"},        {"12,345,678.90", "12345678.90"},
+        {"$1,234.56", "1234.56"}, {"-1,234.50", "-1234.50"},
+        {"1,000", "1000"},        {"999,999", "999999"},
+    };
+    const char* const misread[] = {"52340,18",  "1.234,56", "1,",       ",123",  "1,,234",
+                                   "12,34,567", "0.1,234",  "1234,567", "$1,23", ","};
+    struct Code {
+        char code;
+        std::string_view phrase;
+    };
+    const Code codes[] = {{'c', "to an invalid currency value "},
+                          {'C', "to an invalid currency value "},
+                          {'#', "to an invalid floating point value "},
+                          {'w', "to an invalid whole number value "}};
+    for (const char separator : {'.', '\''}) {
+        ValueContext context;
+        context.settings.decimalSeparator = separator;
+        for (const Code& c : codes) {
+            for (const Value& v : grouped) {
+                SCOPED_TRACE(std::string(1, c.code) + " " + v.text + " sep " + separator);
+                std::string ungrouped = v.text;
+                std::erase(ungrouped, ',');
+                std::string stored;
+                const ConversionOutcome withCommas = ConvertValue(c.code, v.text, context, stored);
+                std::string storedWithout;
+                const ConversionOutcome without =
+                    ConvertValue(c.code, ungrouped, context, storedWithout);
+                // Grouping commas change nothing: the value reads as it does without them.
+                EXPECT_EQ(withCommas.accepted, without.accepted);
+                EXPECT_EQ(stored, storedWithout);
+                EXPECT_FALSE(HoldsMisreadComma(v.text, separator));
+            }
+            for (const char* value : misread) {
+                SCOPED_TRACE(std::string(1, c.code) + " " + value + " sep " + separator);
+                std::string stored;
+                const ConversionOutcome outcome = ConvertValue(c.code, value, context, stored);
+                EXPECT_FALSE(outcome.accepted);
+                EXPECT_EQ(outcome.errorPhrase, c.phrase);
+            }
+        }
+    }
+    // The examples as read under ".", for the codes that take them.
+    ValueContext context;
+    for (const Value& v : grouped) {
+        std::string stored;
+        const ConversionOutcome outcome = ConvertValue('C', v.text, context, stored);
+        EXPECT_TRUE(outcome.accepted) << v.text;
+        EXPECT_EQ(stored, v.stored) << v.text;
+    }
+    std::string stored;
+    EXPECT_TRUE(ConvertValue('w', "1,000", context, stored).accepted);
+    EXPECT_EQ(stored, "1000");
+}
+
+// The comma check leaves every other code alone, and values without a "," are as before.
+TEST(ConvertValueTest, CommaCheckOnlyForNumbers) {
+    const ValueContext context;
+    std::string stored;
+    EXPECT_TRUE(ConvertValue('$', "52340,18", context, stored).accepted);
+    EXPECT_EQ(stored, "52340,18");
+    EXPECT_TRUE(ConvertValue('c', "52340.18", context, stored).accepted);
+    EXPECT_EQ(stored, "52340.18");
+    EXPECT_FALSE(HoldsMisreadComma("1.234.56", '.'));
+}
+
 }  // namespace
 }  // namespace ql
 
@@ -240,8 +379,8 @@ TEST(ConvertValueTest, AmountShortcutAgreesWithTheFullConversion) {
                 const std::string trimmed = ql::TrimBlanks(value);
                 std::string expected = trimmed;
                 ql::CleanCurrency(expected, code);
-                // A "," under a "," decimal separator is rejected, never removed.
-                const bool decimalComma = separator == ',' && trimmed.find(',') != std::string::npos;
+                // A "," that would be misread is rejected, never removed.
+                const bool decimalComma = ql::HoldsMisreadComma(trimmed, separator);
                 const bool reads =
                     !decimalComma && ql::ParseCurrency(expected, context.settings).has_value();
                 std::string stored;

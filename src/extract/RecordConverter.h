@@ -1,0 +1,90 @@
+#pragma once
+// Converting one recipient record under a run's plan: the output record reset, every
+// selected value converted by the rule of its code, the TIN-type write-back, the record's
+// comma text, and what an observer is told. Every way of converting a data segment (one
+// thread or several, stopping at the first rejected value or collecting them all) goes
+// through it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "extract/CommaText.h"
+#include "extract/ExtractLines.h"
+#include "extract/RecordObserver.h"
+#include "values/FieldTypes.h"
+
+namespace ql {
+
+// One selected field, with what converting its values needs looked up once per run.
+struct PlannedField {
+    std::size_t index = 0;  // catalogue index
+    char code = '$';
+    ConversionRule rule = nullptr;
+    bool watched = false;   // the observer is told its accepted values
+    bool totalled = false;  // IsTotalledCode
+    bool masked = false;    // IsMaskedCode
+};
+
+// A field of the form, selected or not, planned for a run.
+PlannedField PlanField(std::size_t index, char code);
+
+// What converting the records of one run needs, fetched once per run.
+struct ConversionPlan {
+    std::vector<PlannedField> fields;        // the selected fields, in record order
+    std::vector<std::string_view> defaults;  // the default of every field of the form
+    std::int32_t tinTypeIndex = -1;          // catalogue index of the TIN-type column, or -1
+};
+
+// A value that its rule rejected.
+struct RejectedValue {
+    std::size_t record = 0;    // counted from 1 within the data segment
+    std::size_t position = 0;  // within the record, counted from 1
+    std::size_t index = 0;     // catalogue index of its field
+    std::string_view phrase;
+    std::string_view line;
+};
+
+class RecordConverter {
+public:
+    RecordConverter(const ConversionPlan& plan, const ValueContext& context);
+
+    // Without an observer (nullptr) a record stops at its first rejected value; with one
+    // every value is converted and the observer is told every rejected value, every
+    // accepted value of a watched field and the record's end.
+    void WatchWith(IRecordObserver* observer) { observer_ = observer; }
+    // The output record back to the defaults of every field.
+    void Reset();
+    // Converts the record numbered `record` (from 1), its values the next lines of
+    // `lines` (empty values past their end). False when a value was rejected.
+    bool Convert(std::size_t record, LineCursor& lines);
+    // Appends the output record's comma text and CR LF.
+    void AppendLine(std::string& out) const { AppendCommaLine(out, output_); }
+
+    const std::vector<std::string>& Output() const { return output_; }
+    std::vector<std::string> TakeOutput() { return std::move(output_); }
+    // The first rejected value of the last record that had one.
+    const RejectedValue& Rejected() const { return rejected_; }
+    // Rejected values since the converter was made.
+    std::size_t RejectedValues() const { return rejectedValues_; }
+
+private:
+    void Tell(std::size_t record, std::size_t position, const PlannedField& field,
+              std::string_view line, std::string_view value, const ConversionOutcome& outcome);
+    void NoteTinTypeBefore();
+    void EndRecord(std::size_t record, bool accepted, bool wroteTinType);
+    std::string& TinTypeColumn() { return output_[static_cast<std::size_t>(plan_.tinTypeIndex)]; }
+
+    const ConversionPlan& plan_;
+    const ValueContext& context_;
+    IRecordObserver* observer_ = nullptr;
+    std::vector<std::string> output_;
+    std::string tinTypeBefore_;
+    RejectedValue rejected_;
+    std::size_t rejectedValues_ = 0;
+};
+
+}  // namespace ql
