@@ -25,6 +25,12 @@ Json ShownText(std::string_view text, std::size_t omitted, char code, bool showT
            OmittedNote(omitted + shortened.omitted);
 }
 
+// A file name as the system gives it: UTF-8 (a name that is not is read as Windows-1252),
+// so that a reader of the JSON can open the file it names.
+Json FileNameText(std::string_view name) {
+    return DisplayUtf8(name);
+}
+
 Json OptionalText(const std::optional<std::string>& bytes) {
     return bytes ? Text(*bytes) : Json(nullptr);
 }
@@ -338,7 +344,7 @@ std::string ReportSummary(const ExtractReport& report) {
 
 std::string ReportJson(const ExtractReport& report, bool showTins) {
     Json json = Json::object();
-    json["extract"] = Text(report.extract);
+    json["extract"] = FileNameText(report.extract);
     json["form"] = OptionalText(report.form);
     json["rule"] = OptionalText(report.rule);
     json["message"] = OptionalText(report.message);

@@ -118,6 +118,22 @@ TEST_F(CheckCommand, JsonOfASegmentFailureKeepsTheMessageWithoutTheAddedFullStop
     EXPECT_TRUE(json["errors"].empty() && json["notices"].empty() && json["totals"].empty());
 }
 
+#ifndef _WIN32
+// The extract's file name is the system's in every format: JSON gives it as the
+// characters it is, so that a reader can open the file it names.
+TEST_F(CheckCommand, ANonAsciiFolderIsNamedAsTheSystemNamesIt) {
+    const std::string folder = "Donn\xC3\xA9" "es 2019";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf8(folder.c_str())));
+    const std::string extract = Write(folder + "/W2 BAD.txt", Example1098E("12.3.4"));
+    const nlohmann::json json =
+        nlohmann::json::parse(Tool({"check", "--format", "json", extract}).out);
+    const std::string named = json["extract"];
+    EXPECT_EQ(named, extract);
+    EXPECT_TRUE(std::ifstream(named).good());
+    EXPECT_NE(Tool({"check", extract}).out.find("EXTRACT = " + extract + "\n"), std::string::npos);
+}
+#endif
+
 TEST_F(CheckCommand, ShowTinsAndTheReportToAFile) {
     const std::string extract = Write("EXTRACT.txt", Example1098E("1234.50"));
     const Result masked = Tool({"check", "--format", "csv", extract});

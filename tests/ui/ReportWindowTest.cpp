@@ -198,7 +198,7 @@ TEST_F(ReportWindowTest, SavesEachFormatByTheFileSuffix) {
     }
     EXPECT_EQ(nlohmann::json::parse(Read(PathOf("report.json")))["errorCount"], 1);
     ASSERT_EQ(dialogs.saveRequests.size(), 3u);
-    EXPECT_EQ(dialogs.saveRequests[0].proposedName, "EXTRACT.txt REPORT.html");
+    EXPECT_EQ(dialogs.saveRequests[0].proposedName, PathOf("EXTRACT REPORT.html"));
     EXPECT_EQ(dialogs.saveRequests[0].filters.size(), 3u);
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -239,6 +239,28 @@ TEST_F(ReportWindowTest, ASavedReportTakesTheExtractsPermissions) {
     EXPECT_EQ(Read(saved).rfind("<!DOCTYPE html>", 0), 0u);
 }
 #endif
+
+// Save Report proposes the extract's name without its suffix, in the extract's folder.
+TEST_F(ReportWindowTest, TheProposedReportNameDropsTheExtractsSuffix) {
+    TfmReport& report = CheckExtract(Write("EXTRACT.txt", kExtract));
+    const std::pair<const char*, const char*> cases[] = {
+        {"/data/W2 BAD.txt", "/data/W2 BAD REPORT.html"},
+        {"/data/W2.BAD.TXT", "/data/W2.BAD REPORT.html"},
+        {"/data/NO SUFFIX", "/data/NO SUFFIX REPORT.html"},
+        {"/data.2019/NO SUFFIX", "/data.2019/NO SUFFIX REPORT.html"},
+        {"C:\\Data\\W2.txt", "C:\\Data\\W2 REPORT.html"},
+        {"W2.txt", "W2 REPORT.html"},
+    };
+    for (const auto& [extract, proposed] : cases) {
+        ExtractReport shown;
+        shown.extract = extract;
+        report.SetReport(std::move(shown));
+        dialogs.saveRequests.clear();
+        report.bSave->click();  // cancelled: no file is named
+        ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+        EXPECT_EQ(dialogs.saveRequests[0].proposedName, proposed) << extract;
+    }
+}
 
 TEST_F(ReportWindowTest, ASegmentFailureShowsItsMessageInTheSummary) {
     TfmReport& report = CheckExtract(Write("EXTRACT.txt", Lines({"FORM 1098-E", "KEY 0011"})));
