@@ -347,7 +347,9 @@ std::string ReportJson(const ExtractReport& report, bool showTins) {
     json["extract"] = FileNameText(report.extract);
     json["form"] = OptionalText(report.form);
     json["rule"] = OptionalText(report.rule);
-    json["message"] = OptionalText(report.message);
+    // A segment rule's message holds fixed words and the extract's file name, no byte of
+    // its content: the name is given as the system gives it, as in "extract".
+    json["message"] = report.message ? FileNameText(*report.message) : Json(nullptr);
     json["records"] = report.records;
     json["errorCount"] = report.errorCount;
     json["noticeCount"] = report.noticeCount;

@@ -130,6 +130,10 @@ TEST_F(CheckCommand, ANonAsciiFolderIsNamedAsTheSystemNamesIt) {
     const std::string named = json["extract"];
     EXPECT_EQ(named, extract);
     EXPECT_TRUE(std::ifstream(named).good());
+    const nlohmann::json failed = nlohmann::json::parse(
+        Tool({"check", "--format", "json", Write(folder + "/SHORT.txt", "FORM 1098-E\r\n")}).out);
+    EXPECT_NE(failed["message"].get<std::string>().find("EXTRACT = " + PathOf(folder + "/SHORT.txt")),
+              std::string::npos);
     EXPECT_NE(Tool({"check", extract}).out.find("EXTRACT = " + extract + "\n"), std::string::npos);
 }
 #endif
