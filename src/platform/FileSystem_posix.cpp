@@ -593,8 +593,8 @@ private:
     std::optional<RemovedOnSignal> pendingName_;
 };
 
-void ReplaceRegularFile(const std::string& path, std::string_view bytes,
-                        const std::string* model, FileSystem::PendingFiles kind,
+void ReplaceRegularFile(const std::string& path, std::string_view bytes, const std::string* model,
+                        FileSystem::PendingFiles kind,
                         ReplacedRights rights = ReplacedRights::Kept) {
     CheckReplaceable(path, FinalName::Of(path));
     const std::unique_ptr<PendingFile> file = PendingFile::Create(path, model, kind, rights);
@@ -614,7 +614,7 @@ void FileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes
 }
 
 void FileSystem::ReplaceFileWithRightsOf(const std::string& path, std::string_view bytes,
-                                        const std::string& model) {
+                                         const std::string& model) {
     ReplaceRegularFile(path, bytes, &model, pendingFiles_, ReplacedRights::Model);
 }
 

@@ -309,7 +309,7 @@ void FileSystem::ReplaceFileLike(const std::string& path, std::string_view bytes
 }
 
 void FileSystem::ReplaceFileWithRightsOf(const std::string& path, std::string_view bytes,
-                                        const std::string& /*model*/) {
+                                         const std::string& /*model*/) {
     ReplaceWith(path, bytes);
 }
 

@@ -122,7 +122,9 @@ TEST_F(CheckCommand, JsonOfASegmentFailureKeepsTheMessageWithoutTheAddedFullStop
 // The extract's file name is the system's in every format: JSON gives it as the
 // characters it is, so that a reader can open the file it names.
 TEST_F(CheckCommand, ANonAsciiFolderIsNamedAsTheSystemNamesIt) {
-    const std::string folder = "Donn\xC3\xA9" "es 2019";
+    const std::string folder =
+        "Donn\xC3\xA9"
+        "es 2019";
     ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf8(folder.c_str())));
     const std::string extract = Write(folder + "/W2 BAD.txt", Example1098E("12.3.4"));
     const nlohmann::json json =
@@ -132,8 +134,9 @@ TEST_F(CheckCommand, ANonAsciiFolderIsNamedAsTheSystemNamesIt) {
     EXPECT_TRUE(std::ifstream(named).good());
     const nlohmann::json failed = nlohmann::json::parse(
         Tool({"check", "--format", "json", Write(folder + "/SHORT.txt", "FORM 1098-E\r\n")}).out);
-    EXPECT_NE(failed["message"].get<std::string>().find("EXTRACT = " + PathOf(folder + "/SHORT.txt")),
-              std::string::npos);
+    EXPECT_NE(
+        failed["message"].get<std::string>().find("EXTRACT = " + PathOf(folder + "/SHORT.txt")),
+        std::string::npos);
     EXPECT_NE(Tool({"check", extract}).out.find("EXTRACT = " + extract + "\n"), std::string::npos);
 }
 #endif

@@ -16,8 +16,8 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
@@ -77,7 +77,9 @@ protected:
         const QAbstractItemModel& shown = *report.tvProblems->model();
         return shown.index(row, column).data().toString();
     }
-    static int ProblemRows(const TfmReport& report) { return report.tvProblems->model()->rowCount(); }
+    static int ProblemRows(const TfmReport& report) {
+        return report.tvProblems->model()->rowCount();
+    }
 
     QTemporaryDir folder;
     FakeDialogs dialogs;
@@ -172,9 +174,11 @@ TEST_F(ReportWindowTest, TheWindowAndTheSavedPageDecodeValuesAlike) {
     for (const char* utf8 : {"caf\xC3\xA9", "\xC3\xA9t\xC3\xA9"}) {
         const QString value = QString::fromUtf8(utf8);
         bool inWindow = false;
-        for (int row = 0; row < ProblemRows(report); ++row) inWindow |= Cell(report, row, 5) == value;
+        for (int row = 0; row < ProblemRows(report); ++row)
+            inWindow |= Cell(report, row, 5) == value;
         EXPECT_TRUE(inWindow) << utf8;
-        EXPECT_TRUE(page.contains(QStringLiteral("<td>") + value + QStringLiteral("</td>"))) << utf8;
+        EXPECT_TRUE(page.contains(QStringLiteral("<td>") + value + QStringLiteral("</td>")))
+            << utf8;
     }
 }
 
@@ -228,9 +232,9 @@ TEST_F(ReportWindowTest, ASavedReportTakesTheExtractsPermissions) {
                                       QFile::ReadOwner | QFile::WriteOwner));
     TfmReport& report = CheckExtract(extract);
     const std::string saved = Write("report.html", "an earlier report");
-    ASSERT_TRUE(QFile::setPermissions(QFile::decodeName(saved.c_str()),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                          QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        QFile::decodeName(saved.c_str()),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     dialogs.SetNextSaveFile(saved);
     report.bSave->click();
     EXPECT_EQ(QFileInfo(QFile::decodeName(saved.c_str())).permissions() &
