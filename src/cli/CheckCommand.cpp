@@ -55,7 +55,7 @@ std::optional<CheckRequest> ParseRequest(const std::vector<std::string>& args) {
         return std::nullopt;
     }
     CheckRequest request;
-    request.extractFile = parsed->Operands().front();
+    request.extractFile = AbsoluteFileName(parsed->Operands().front());
     if (const std::optional<std::string> format = parsed->Value("--format")) {
         const std::optional<ReportWriter> write = WriterNamed(*format);
         if (!write) return std::nullopt;
@@ -118,7 +118,7 @@ int CheckCommand::Run(const std::vector<std::string>& args, std::ostream& out,
     try {
         return Check(*request, out);
     } catch (const Failure& failure) {
-        WriteText(err, FailureDisplayText(failure.what()));
+        WriteFailure(err, failure);
     } catch (const SilentAbort&) {
     } catch (const std::bad_alloc&) {
         WriteText(err, FailureDisplayText("Out of memory"));

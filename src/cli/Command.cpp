@@ -53,4 +53,9 @@ int ReportUsageError(const Command& command, std::ostream& err) {
     return kExitUsage;
 }
 
+void WriteFailure(std::ostream& err, const Failure& failure) {
+    err << ForStream(err, CrLfToLf(FailureDisplayText(failure.what()))) << '\n';
+    if (!failure.Detail().empty()) err << ForStream(err, failure.Detail()) << '\n';
+}
+
 }  // namespace ql::cli

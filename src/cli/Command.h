@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Options.h"
+#include "extract/Failure.h"
 
 namespace ql::cli {
 
@@ -54,5 +55,10 @@ std::string UsageLine(const Command& command);
 
 // Writes UsageLine and returns kExitUsage.
 int ReportUsageError(const Command& command, std::ostream& err);
+
+// A failure on standard error: its message as the failure display shows it (LF line
+// ends), then what the message leaves out (which file, the system's reason) on a line of
+// its own.
+void WriteFailure(std::ostream& err, const Failure& failure);
 
 }  // namespace ql::cli

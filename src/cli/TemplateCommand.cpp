@@ -111,7 +111,7 @@ int TemplateCommand::Run(const std::vector<std::string>& args, std::ostream& out
     try {
         FileSystem().ReplaceFile(*request->outputFile, text);
     } catch (const Failure& failure) {
-        err << CrLfToLf(FailureDisplayText(failure.what())) << '\n';
+        WriteFailure(err, failure);
         return kExitRejected;
     }
     return kExitSuccess;

@@ -32,7 +32,7 @@ std::optional<VerifyRequest> ParseRequest(const std::vector<std::string>& args) 
         return std::nullopt;
     }
     VerifyRequest request;
-    request.extractFile = parsed->Operands().front();
+    request.extractFile = AbsoluteFileName(parsed->Operands().front());
     request.save = !parsed->Has("--no-save");
     request.allErrors = parsed->Has("--all-errors");
     return request;
@@ -89,7 +89,7 @@ int VerifyCommand::Run(const std::vector<std::string>& args, std::ostream& out,
     try {
         Verify(run, *request, out);
     } catch (const Failure& failure) {
-        WriteText(err, FailureDisplayText(failure.what()));
+        WriteFailure(err, failure);
         return kExitRejected;
     } catch (const SilentAbort&) {
         return kExitRejected;  // every rejected value has been reported

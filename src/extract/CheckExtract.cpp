@@ -53,6 +53,9 @@ ExtractReport SegmentFailureReport(const VerificationRun& run, const SegmentFail
     report.extract = run.ExtractFile();
     report.rule = std::string(SegmentRuleName(failure.Rule()));
     report.message = failure.what();
+    if (failure.Rule() == SegmentRule::F1 && BeginsWithByteOrderMark(run.Lines().Text())) {
+        report.hint = std::string(kUnicodeFileHint);
+    }
     if (!IsFormRule(failure.Rule())) {
         report.form = run.FormName();
         if (FormHasTinType(run.FieldList())) report.tinTypes = TinTypeCounts{};

@@ -528,4 +528,19 @@ std::string Latin1ToUtf8(std::string_view bytes) {
     return text;
 }
 
+bool BeginsWithByteOrderMark(std::string_view bytes) {
+    for (const std::string_view mark : {std::string_view("\xEF\xBB\xBF"), std::string_view("\xFF\xFE"),
+                                        std::string_view("\xFE\xFF"),
+                                        std::string_view("\x00\x00\xFE\xFF", 4)}) {
+        if (bytes.substr(0, mark.size()) == mark) return true;
+    }
+    return false;
+}
+
+std::string FailureText(const ExtractReport& report) {
+    std::string text = report.message.value_or("");
+    if (report.hint) text += "\r\n\r\n" + *report.hint;
+    return text;
+}
+
 }  // namespace ql

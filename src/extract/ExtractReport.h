@@ -91,6 +91,8 @@ struct ExtractReport {
     std::optional<std::string> form;     // none before the form name was accepted
     std::optional<std::string> rule;     // "F1" .. "D5" when a segment rule failed
     std::optional<std::string> message;  // that rule's message, CR LF line ends
+    // Why the rule may have failed, where the extract's bytes tell (a Unicode file).
+    std::optional<std::string> hint;
     std::size_t records = 0;
     std::size_t errorCount = 0;
     std::size_t noticeCount = 0;
@@ -197,6 +199,18 @@ private:
 // Keeps the head of `text` in `head` and the number of bytes left out in `omitted`:
 // what a report holds of a value, however long the value.
 void KeepShort(std::string& head, std::size_t& omitted, std::string_view text);
+
+// Said after rule F1's message when the extract begins with a Unicode byte-order mark: the
+// format is single-byte text, which such a file is not, though it reads the same.
+inline constexpr std::string_view kUnicodeFileHint =
+    "The file begins with a Unicode byte-order mark: save it as ANSI (Windows-1252) text, "
+    "or open it as a spreadsheet.";
+
+// True when `bytes` begin with the byte-order mark of UTF-8, UTF-16 or UTF-32.
+bool BeginsWithByteOrderMark(std::string_view bytes);
+
+// A failed rule's message, with its hint after an empty line when there is one.
+std::string FailureText(const ExtractReport& report);
 
 // Digits of a TIN shown as "X" but for the last four ("123-45-6789" -> "XXX-XX-6789").
 std::string MaskTin(std::string_view text);

@@ -4,12 +4,22 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ql {
 
 class Failure : public std::runtime_error {
 public:
     explicit Failure(const std::string& message) : std::runtime_error(message) {}
+    // A message whose text is fixed, with what it leaves out (which file, the system's
+    // reason) told apart: the console tool shows it on a line of its own.
+    Failure(const std::string& message, std::string detail)
+        : std::runtime_error(message), detail_(std::move(detail)) {}
+
+    const std::string& Detail() const { return detail_; }
+
+private:
+    std::string detail_;
 };
 
 // The acceptance rules of an extract's segments, in the order they are checked: FORM

@@ -21,6 +21,9 @@ public:
     // False when the system refused the bytes (a full disk, a size limit): the content is
     // then incomplete and Commit fails.
     virtual bool Write(std::string_view bytes) = 0;
+    // Once Write has failed: which file and why ("\"<full path>\": <reason>"); empty
+    // where that is not known.
+    virtual std::string WriteFailureDetail() const { return {}; }
     // Replaces the file at the final name with the content, as IFileSystem::ReplaceFile
     // does, with its failures: "Cannot create file ..." for a final name that cannot be
     // replaced, "Stream write error" for a content that could not be written.
@@ -67,7 +70,8 @@ public:
     }
     // A pending file that will replace `path` (access rights as for ReplaceFileLike with
     // `model`); nothing where none can be made, and the caller then keeps the content
-    // itself and saves it with ReplaceFileLike, which reports why.
+    // itself and saves it with ReplaceFileLike, which reports why. A name longer than the
+    // system allows fails at once ("Cannot create file ..."), before any work for it.
     virtual std::unique_ptr<IPendingFile> BeginFile(const std::string& /*path*/,
                                                     const std::string& /*model*/) {
         return nullptr;

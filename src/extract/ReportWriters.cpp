@@ -366,6 +366,7 @@ std::string ReportJson(const ExtractReport& report, bool showTins) {
     // A segment rule's message holds fixed words and the extract's file name, no byte of
     // its content: the name is given as the system gives it, as in "extract".
     json["message"] = report.message ? FileNameText(*report.message) : Json(nullptr);
+    if (report.hint) json["hint"] = Text(*report.hint);
     json["records"] = report.records;
     json["errorCount"] = report.errorCount;
     json["noticeCount"] = report.noticeCount;
@@ -381,7 +382,7 @@ std::string ReportCsv(const ExtractReport& report, bool showTins) {
     AppendCsvRow(out, {"severity", "line", "record", "field", "index", "caption", "code", "value",
                        "stored", "reason", "kind", "firstRecord"});
     if (report.rule) {
-        AppendCsvRow(out, {"failure", "", "", "", "", "", "", "", "", report.message.value_or(""),
+        AppendCsvRow(out, {"failure", "", "", "", "", "", "", "", "", FailureText(report),
                            *report.rule, ""});
     }
     for (std::size_t i = 0; i < ReportRowCount(report); ++i) {
@@ -393,7 +394,7 @@ std::string ReportCsv(const ExtractReport& report, bool showTins) {
 std::string ReportText(const ExtractReport& report, bool showTins) {
     std::string out = "EXTRACT = " + report.extract + "\n" + SummaryLine(report) + "\n";
     if (report.rule) {
-        out += "\nRULE " + *report.rule + " FAILED:\n" + LfText(report.message.value_or("")) + "\n";
+        out += "\nRULE " + *report.rule + " FAILED:\n" + LfText(FailureText(report)) + "\n";
     }
     if (report.errorCount > 0) {
         AppendTable(out, "ERRORS",
@@ -426,7 +427,7 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
            "</p>\n";
     if (report.rule) {
         out += "<p>Rule " + Html(*report.rule) + " failed:</p>\n<pre>" +
-               Html(LfText(report.message.value_or(""))) + "</pre>\n";
+               Html(LfText(FailureText(report))) + "</pre>\n";
     }
     AppendHtmlTable(out, "Errors",
                     {"Line", "Record", "Field", "Caption", "Code", "Value", "Reason"},

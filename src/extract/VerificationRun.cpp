@@ -79,6 +79,7 @@ void OutputLines::Clear() {
     keeping_ = Keeping::InMemory;
     file_.reset();
     writeFailed_ = false;
+    writeFailure_.clear();
 }
 
 void OutputLines::StreamTo(std::unique_ptr<IPendingFile> file) {
@@ -115,7 +116,10 @@ void OutputLines::AppendRecord(const std::vector<std::string>& record) {
 // A write the system refused is remembered and reported when the file is saved, as
 // when the whole content was written at once; the lines after it are only counted.
 void OutputLines::Flush() {
-    if (file_ && !writeFailed_ && used_ > 0) writeFailed_ = !file_->Write(Bytes());
+    if (file_ && !writeFailed_ && used_ > 0 && !file_->Write(Bytes())) {
+        writeFailed_ = true;
+        writeFailure_ = file_->WriteFailureDetail();
+    }
     if (writeFailed_) file_.reset();
     used_ = 0;
 }
@@ -130,7 +134,8 @@ void OutputLines::Discard() {
 
 void OutputLines::CommitFile(const std::function<void()>& check) {
     Flush();
-    if (writeFailed_ || !file_) throw Failure("Stream write error");
+    if (writeFailed_) throw Failure("Stream write error", writeFailure_);
+    if (!file_) throw Failure("Stream write error");
     const std::unique_ptr<IPendingFile> file = std::move(file_);
     file->CommitAfter(check);
 }

@@ -69,6 +69,7 @@ private:
     Keeping keeping_ = Keeping::InMemory;
     std::unique_ptr<IPendingFile> file_;
     bool writeFailed_ = false;
+    std::string writeFailure_;  // which file and why, once a write failed
 };
 
 // How a run keeps its output lines.

@@ -35,8 +35,8 @@ public:
     // otherwise, and the caller keeps the content and saves it with ReplaceFileLike.
     std::unique_ptr<IPendingFile> BeginFile(const std::string& path,
                                             const std::string& model) override;
-    // The model's access rights, new or replaced, where files have such rights; on
-    // Windows as ReplaceFile.
+    // As ReplaceFileLike, but a replaced file gets the model's rights too; on Windows the
+    // folder's, as for any new file.
     void ReplaceFileWithRightsOf(const std::string& path, std::string_view bytes,
                                  const std::string& model) override;
 
@@ -46,6 +46,13 @@ private:
 
 // The absolute form of a file name, as messages quote it.
 std::string FullPath(const std::string& path);
+
+// The name made absolute against the current folder without resolving links: "." and
+// doubled separators are dropped; ".." only where it undoes a part of the current folder
+// (which the system gives with links resolved) and is otherwise kept, since after a link
+// it means the link target's parent. What a run does first with an extract's name, so
+// that the folder handed on is one another process can find.
+std::string AbsoluteFileName(const std::string& name);
 
 // True when both names reach one existing file (links followed): the same device and file
 // number, however the names are spelled.

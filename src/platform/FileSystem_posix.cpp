@@ -102,7 +102,7 @@ enum class ReplacedRights { Kept, Model };
 // win); for a new file those of the model file, else the usual ones, less the process's
 // mask.
 mode_t NewFileMode(const struct stat* replaced, const std::string* model,
-                   ReplacedRights rights = ReplacedRights::Kept) {
+                   ReplacedRights rights) {
     const bool modelWins = rights == ReplacedRights::Model && model != nullptr;
     if (replaced != nullptr && !modelWins) return replaced->st_mode & 07777;
     struct stat modelInfo {};
@@ -116,6 +116,7 @@ bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = write(fd, bytes.data(), std::min(bytes.size(), kChunk));
         if (written < 0 && errno == EINTR) continue;
+        if (written == 0) errno = 0;  // no reason given
         if (written <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -123,6 +124,40 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::string AbsoluteFileName(const std::string& name) {
+    if (name.empty()) return name;
+    std::vector<std::string_view> parts;
+    std::size_t undoable = 0;  // leading parts that come from the current folder
+    const auto split = [&parts, &undoable](std::string_view path, bool fromCurrentFolder) {
+        std::size_t start = 0;
+        while (start <= path.size()) {
+            const std::size_t slash = std::min(path.find('/', start), path.size());
+            const std::string_view part = path.substr(start, slash - start);
+            start = slash + 1;
+            if (part.empty() || part == ".") continue;
+            if (part == ".." && (undoable > 0 || parts.empty()) && undoable == parts.size()) {
+                if (!parts.empty()) {
+                    parts.pop_back();
+                    --undoable;
+                }
+                continue;
+            }
+            parts.push_back(part);
+            if (fromCurrentFolder) ++undoable;
+        }
+    };
+    const std::string current = name.front() == '/' ? std::string() : CurrentFolder();
+    split(current, true);
+    split(name, false);
+    std::string absolute;
+    for (const std::string_view part : parts) {
+        absolute += '/';
+        absolute += part;
+    }
+    if (absolute.empty() || name.back() == '/') absolute += '/';
+    return absolute;
+}
 
 std::string FullPath(const std::string& path) {
     if (path.empty()) return CurrentFolder();
@@ -514,8 +549,15 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     bool Write(std::string_view bytes) override {
-        failed_ = failed_ || !WriteAll(file_.get(), bytes);
+        if (!failed_ && !WriteAll(file_.get(), bytes)) {
+            failed_ = true;
+            writeError_ = errno;
+        }
         return !failed_;
+    }
+
+    std::string WriteFailureDetail() const override {
+        return failed_ ? WhichFileAndWhy(writeError_) : std::string();
     }
 
     void Commit() override {
@@ -524,7 +566,7 @@ public:
 
     void CommitAfter(const std::function<void()>& check) override {
         CheckReplaceable(path_, final_);
-        if (failed_) throw Failure("Stream write error");
+        if (failed_) throw Failure("Stream write error", WriteFailureDetail());
         const int folder = final_.folder.get();
         struct stat existing {};
         const bool exists = fstatat(folder, final_.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
@@ -532,10 +574,11 @@ public:
                NewFileMode(exists ? &existing : nullptr, hasModel_ ? &model_ : nullptr, rights_));
         fsync(file_.get());  // best effort, as for any save; some file systems cannot
         if (temporary_.empty()) NameUnnamedFile();
-        if (!file_.Close()) throw Failure("Stream write error");
+        if (!file_.Close()) throw Failure("Stream write error", WhichFileAndWhy(errno));
         const FolderLock lock(folder);
         try {
             check();
+            CheckReplaceable(path_, final_);  // once more, as late as can be
         } catch (...) {
             Drop();
             throw;
@@ -557,6 +600,11 @@ private:
           model_(model != nullptr ? *model : std::string()),
           hasModel_(model != nullptr) {
         if (!temporary_.empty()) pendingName_.emplace(final_.folder.get(), temporary_);
+    }
+
+    std::string WhichFileAndWhy(int error) const {
+        const std::string why = error == 0 ? "nothing was written" : SystemReason(error);
+        return "\"" + FullPath(path_) + "\": " + why;
     }
 
     void Drop() {
@@ -590,16 +638,28 @@ private:
     bool hasModel_;
     ReplacedRights rights_ = ReplacedRights::Kept;
     bool failed_ = false;
+    int writeError_ = 0;
     std::optional<RemovedOnSignal> pendingName_;
 };
 
-void ReplaceRegularFile(const std::string& path, std::string_view bytes, const std::string* model,
-                        FileSystem::PendingFiles kind,
+// A name the file system can never hold fails at once, before any work is done for it.
+void FailIfNameTooLong(const std::string& path) {
+    const std::optional<FinalName> final = FinalName::Open(path);
+    struct stat info {};
+    const bool tooLong =
+        final ? fstatat(final->folder.get(), final->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 &&
+                    errno == ENAMETOOLONG
+              : errno == ENAMETOOLONG;
+    if (tooLong) CannotCreate(path, SystemReason(ENAMETOOLONG));
+}
+
+void ReplaceRegularFile(const std::string& path, std::string_view bytes,
+                        const std::string* model, FileSystem::PendingFiles kind,
                         ReplacedRights rights = ReplacedRights::Kept) {
     CheckReplaceable(path, FinalName::Of(path));
     const std::unique_ptr<PendingFile> file = PendingFile::Create(path, model, kind, rights);
     if (!file) CannotCreate(path, SystemReason(errno));
-    if (!file->Write(bytes)) throw Failure("Stream write error");
+    if (!file->Write(bytes)) throw Failure("Stream write error", file->WriteFailureDetail());
     file->Commit();
 }
 }  // namespace
@@ -620,6 +680,7 @@ void FileSystem::ReplaceFileWithRightsOf(const std::string& path, std::string_vi
 
 std::unique_ptr<IPendingFile> FileSystem::BeginFile(const std::string& path,
                                                     const std::string& model) {
+    FailIfNameTooLong(path);
     try {
         CheckReplaceable(path, FinalName::Of(path));
     } catch (const Failure&) {

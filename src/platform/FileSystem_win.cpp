@@ -113,8 +113,39 @@ bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& target, bo
 
 }  // namespace
 
+namespace {
+
+bool IsDriveLetterPath(std::wstring_view path) {
+    return path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+           path[1] == L':' && path[2] == L'\\';
+}
+
+// The form people read, and that Quillory's importer and the Open dialog take: a drive
+// letter or server path without the \\?\ prefix, unless the name is too long to work
+// without it.
+std::wstring WithoutLongPrefix(const std::wstring& full) {
+    std::wstring plain;
+    if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        plain = L"\\\\" + full.substr(8);
+    } else if (full.rfind(L"\\\\?\\", 0) == 0 && IsDriveLetterPath(std::wstring_view(full).substr(4))) {
+        plain = full.substr(4);
+    } else {
+        return full;
+    }
+    return plain.size() < MAX_PATH - 12 ? plain : full;
+}
+
+}  // namespace
+
+// Backslashes only, "." and ".." resolved against the working folder, and no \\?\ prefix
+// that the name does not need: the folder a user is told and Quillory is given.
 std::string FullPath(const std::string& path) {
-    return Narrow(FullWidePath(path));
+    return Narrow(WithoutLongPrefix(FullWidePath(path)));
+}
+
+// The system's own completion of a name, which works on the text alone.
+std::string AbsoluteFileName(const std::string& name) {
+    return name.empty() ? name : FullPath(name);
 }
 
 std::string FileSystem::ReadWholeFile(const std::string& path) {
@@ -286,8 +317,32 @@ void FileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
     ReplaceWith(path, bytes);
 }
 
+namespace {
+
+bool SameVersion(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFORMATION& other) {
+    return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow &&
+           one.nFileSizeHigh == other.nFileSizeHigh && one.nFileSizeLow == other.nFileSizeLow &&
+           CompareFileTime(&one.ftLastWriteTime, &other.ftLastWriteTime) == 0;
+}
+
+// The content tells that its file changed when the name now reaches another file, or one
+// of another size or last write time, than the one read.
+FileContent WithChangeProbe(FileContent content, const std::string& path, HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION read{};
+    if (!GetFileInformationByHandle(file, &read)) return content;
+    content.SetChangeProbe([path, read] {
+        BY_HANDLE_FILE_INFORMATION now{};
+        return !FileIdentityOf(path, now) || !SameVersion(read, now);
+    });
+    return content;
+}
+
+}  // namespace
+
 // The file's pages are mapped read-only instead of copied into fresh memory; where the
-// system cannot map it, it is read as a whole. While mapped, the file cannot be cut short.
+// system cannot map it, it is read as a whole. While mapped, the file cannot be cut short;
+// a file rewritten or replaced meanwhile is told by the content's change probe.
 FileContent FileSystem::ReadFile(const std::string& path) {
     Handle file(CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -296,10 +351,13 @@ FileContent FileSystem::ReadFile(const std::string& path) {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) CannotOpenLastError(path);
     const auto bytes = static_cast<std::size_t>(size.QuadPart);
-    if (bytes == 0) return FileContent(std::string());
+    if (bytes == 0) return WithChangeProbe(FileContent(std::string()), path, file.get());
     const std::string_view view = MapView(file.get(), bytes);
-    if (view.data() == nullptr) return FileContent(ReadWholeFile(path));
-    return FileContent(view, [data = view.data()] { UnmapViewOfFile(data); });
+    if (view.data() == nullptr) {
+        return WithChangeProbe(FileContent(ReadWholeFile(path)), path, file.get());
+    }
+    return WithChangeProbe(FileContent(view, [data = view.data()] { UnmapViewOfFile(data); }),
+                           path, file.get());
 }
 
 // A new file takes its folder's access rights on Windows: the model is not needed.

@@ -1,6 +1,10 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,17 +23,6 @@ QStringList NameFilters(const std::vector<std::string>& filters) {
     QStringList list;
     for (const std::string& filter : filters) list << DisplayText(filter);
     return list;
-}
-
-std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
-    if (!request.title.empty()) dialog.setWindowTitle(DisplayText(request.title));
-    dialog.setNameFilters(NameFilters(request.filters));
-    dialog.setDefaultSuffix(DisplayText(request.defaultSuffix));
-    if (!request.proposedName.empty()) dialog.selectFile(DisplayText(request.proposedName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return std::nullopt;
-    }
-    return NativeFileSpec(dialog.selectedFiles().constFirst());
 }
 
 QMessageBox::Icon BoxIcon(MessageIcon icon) {
@@ -81,7 +74,46 @@ private:
     QProgressDialog dialog_;
 };
 
+// The folder part of a native file name, "" when it has none.
+std::string FolderOf(const std::string& file) {
+    const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(file)));
+    return info.fileName().isEmpty() || info.path().isEmpty() ? std::string()
+                                                               : NativeFileSpec(info.absolutePath());
+}
+
 }  // namespace
+
+std::string DefaultDocumentsFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return NativeFileSpec(documents);
+    return NativeFileSpec(QDir::homePath());
+}
+
+std::string QtDialogs::StartFolder(const FileDialogRequest& request) const {
+    if (!request.folder.empty()) return request.folder;
+    if (!lastFolder_.empty()) return lastFolder_;
+    return DefaultDocumentsFolder();
+}
+
+void QtDialogs::RememberFolderOf(const std::string& file) {
+    const std::string folder = FolderOf(file);
+    if (!folder.empty()) lastFolder_ = folder;
+}
+
+std::optional<std::string> QtDialogs::RunFileDialog(QFileDialog& dialog,
+                                                    const FileDialogRequest& request) {
+    if (!request.title.empty()) dialog.setWindowTitle(DisplayText(request.title));
+    dialog.setNameFilters(NameFilters(request.filters));
+    dialog.setDefaultSuffix(DisplayText(request.defaultSuffix));
+    dialog.setDirectory(QFile::decodeName(QByteArray::fromStdString(StartFolder(request))));
+    if (!request.proposedName.empty()) dialog.selectFile(DisplayText(request.proposedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const std::string chosen = NativeFileSpec(dialog.selectedFiles().constFirst());
+    RememberFolderOf(chosen);
+    return chosen;
+}
 
 std::optional<std::string> QtDialogs::OpenFile(QWidget* parent, const FileDialogRequest& request) {
     TTopMostOpenDialog dialog(parent);

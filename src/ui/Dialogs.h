@@ -9,6 +9,7 @@
 #include <vector>
 
 class QDialog;
+class QFileDialog;
 class QPrinter;
 class QWidget;
 
@@ -23,6 +24,7 @@ struct FileDialogRequest {
     std::vector<std::string> filters;  // "Text files (*.txt)", the first one in force
     std::string defaultSuffix;         // appended to a name typed without one
     std::string proposedName;          // file name offered at start (save only)
+    std::string folder;                // where the dialog starts; empty: see QtDialogs
 };
 
 // A progress window for a long run.
@@ -52,12 +54,19 @@ public:
     virtual void Beep() = 0;
     // Shows a window modally and returns when it is closed.
     virtual void ShowModal(QDialog& dialog) = 0;
+    // A file the user works with (an extract given on the command line): the next file
+    // dialog without a folder of its own starts in its folder.
+    virtual void RememberFolderOf(const std::string& /*file*/) {}
     virtual std::unique_ptr<IProgressDisplay> OpenProgress(QWidget* parent,
                                                            const std::string& label,
                                                            std::size_t total) = 0;
 };
 
-// The standard dialogs and message boxes of Qt.
+// The standard dialogs and message boxes of Qt. A file dialog starts in the request's
+// folder, else in the folder of the last file chosen or remembered since the program
+// started, else in the user's Documents folder (the home folder where there is none):
+// never in the working folder, which is the program's own when it was started from a
+// shortcut. Nothing is written to remember it.
 class QtDialogs : public IDialogs {
 public:
     std::optional<std::string> OpenFile(QWidget* parent, const FileDialogRequest& request) override;
@@ -67,8 +76,20 @@ public:
                              MessageButtons buttons, MessageIcon icon) override;
     void Beep() override;
     void ShowModal(QDialog& dialog) override;
+    void RememberFolderOf(const std::string& file) override;
     std::unique_ptr<IProgressDisplay> OpenProgress(QWidget* parent, const std::string& label,
                                                    std::size_t total) override;
+
+    // Where the next dialog of `request` starts.
+    std::string StartFolder(const FileDialogRequest& request) const;
+
+private:
+    std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
+
+    std::string lastFolder_;  // empty until a file was chosen or remembered
 };
+
+// The user's Documents folder, else the home folder.
+std::string DefaultDocumentsFolder();
 
 }  // namespace ql

@@ -25,6 +25,7 @@
 #include "extract/Failure.h"
 #include "extract/FieldListModel.h"
 #include "extract/ImportFile.h"
+#include "platform/FileSystem.h"
 #include "platform/SystemSettings.h"
 #include "ui/AutoSize.h"
 #include "ui/BackgroundRun.h"
@@ -253,6 +254,8 @@ void TForm1::FormDestroy() {
 
 void TForm1::SetCommandLineArguments(std::vector<std::string> arguments) {
     FArguments = std::move(arguments);
+    // The extract named there is where the user's files are.
+    if (!FArguments.empty()) FDialogs.RememberFolderOf(FArguments.front());
 }
 
 bool TForm1::ShowAtStartUp() {
@@ -471,8 +474,11 @@ std::string TForm1::MissingExtractMessage(const std::string& extractFile,
 
 void TForm1::FormShow() {
     const std::string programName = ProgramFileName();
-    const std::string extractFile = FArguments.empty() ? std::string() : TrimBlanks(FArguments.front());
-    if (extractFile.empty()) return;
+    const std::string given = FArguments.empty() ? std::string() : TrimBlanks(FArguments.front());
+    if (given.empty()) return;
+    // Absolute before anything else, so that the folder handed to Quillory is one its
+    // importer, started elsewhere, can find.
+    const std::string extractFile = AbsoluteFileName(given);
     if (!FFiles.IsExistingFile(extractFile)) {
         FDialogs.MessageBox(MessageParent(), LocalBytes(windowTitle()),
                             MissingExtractMessage(extractFile, programName), MessageButtons::Ok,

@@ -190,7 +190,7 @@ void TfmReport::FillSummary() {
         text += "  (the table lists the first " + std::to_string(kReportDetailLimit) + " of each)";
     }
     if (FReport.rule) {
-        text += "\nRule " + *FReport.rule + " failed:\n" + CrLfToLf(FReport.message.value_or(""));
+        text += "\nRule " + *FReport.rule + " failed:\n" + CrLfToLf(FailureText(FReport));
     }
     lSummary->setText(DisplayText(text));
 }

@@ -141,6 +141,42 @@ TEST_F(CheckCommand, ANonAsciiFolderIsNamedAsTheSystemNamesIt) {
 }
 #endif
 
+// A file saved as "UTF-8 with BOM" or "Unicode" fails rule F1 as any other: the check says
+// why after the message, in every format; verify keeps the message alone.
+TEST_F(CheckCommand, UnicodeByteOrderMarkIsNamedAfterRuleF1) {
+    const std::string hint =
+        "The file begins with a Unicode byte-order mark: save it as ANSI (Windows-1252) text, "
+        "or open it as a spreadsheet.";
+    const std::string utf16le = std::string("\xFF\xFE") + std::string("F\0O\0R\0M\0", 8);
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool hinted;
+    } cases[] = {
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" + Example1098E("1"), true},
+        {"UTF-16LE", utf16le, true},
+        {"UTF-16BE", std::string("\xFE\xFF\0F\0O", 6), true},
+        {"no mark", "FORMAT W-2\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string extract = Write("EXTRACT.txt", c.bytes);
+        const nlohmann::json json =
+            nlohmann::json::parse(Tool({"check", "--format", "json", extract}).out);
+        EXPECT_EQ(json["rule"], "F1");
+        EXPECT_EQ(json["message"], "FORM segment not found.\r\n\r\nEXTRACT = " + extract);
+        EXPECT_EQ(json.contains("hint"), c.hinted);
+        if (c.hinted) EXPECT_EQ(json["hint"], hint);
+        for (const char* format : {"text", "csv"}) {
+            const Result report = Tool({"check", "--format", format, extract});
+            EXPECT_EQ(report.exitCode, 1);
+            EXPECT_EQ(report.out.find(hint) != std::string::npos, c.hinted) << format;
+        }
+        const Result verify = Tool({"verify", "--no-save", extract});
+        EXPECT_EQ(verify.err.find("byte-order mark"), std::string::npos) << verify.err;
+    }
+}
+
 TEST_F(CheckCommand, ShowTinsAndTheReportToAFile) {
     const std::string extract = Write("EXTRACT.txt", Example1098E("1234.50"));
     const Result masked = Tool({"check", "--format", "csv", extract});

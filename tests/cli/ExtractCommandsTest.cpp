@@ -283,7 +283,8 @@ TEST_F(ExtractCommands, StoreFailureKeepsTheImportFileAndShowsNoInstructions) {
     const Result result = Tool({"verify", extract});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Failed to create key Import\\QL2019.\n");
+    EXPECT_EQ(result.err, "Failed to create key Import\\QL2019.\n\"" + PathOf("config/QUILLORY") +
+                              "\": cannot be created\n");
     EXPECT_TRUE(Exists("2019DM_EXTRACT.txt"));
 }
 

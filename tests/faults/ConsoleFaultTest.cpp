@@ -144,7 +144,9 @@ TEST_F(ConsoleFaults, FileSizeLimitKeepsTheEarlierImportFileByteForByte) {
     const Snapshot before = TakeSnapshot(work);
     ToolRun run = Verify(big);
     run.fileSizeLimit = 4096;
-    ExpectRefusedAndUnchanged(RunTool(run), "Stream write error.\n", before);
+    ExpectRefusedAndUnchanged(RunTool(run),
+                              "Stream write error.\n\"" + bigImport + "\": File too large\n",
+                              before);
     EXPECT_EQ(ReadBytes(bigImport), kEarlierImport);
 
     // Without the limit the same extract saves.
@@ -162,7 +164,9 @@ TEST_F(ConsoleFaults, FileSizeLimitReachedWhileConvertingKeepsTheEarlierImportFi
     const Snapshot before = TakeSnapshot(work);
     ToolRun run = Verify(big);
     run.fileSizeLimit = 1 << 20;
-    ExpectRefusedAndUnchanged(RunTool(run), "Stream write error.\n", before);
+    ExpectRefusedAndUnchanged(RunTool(run),
+                              "Stream write error.\n\"" + bigImport + "\": File too large\n",
+                              before);
 }
 
 // --no-save writes nothing, not even for a while.
@@ -203,7 +207,9 @@ TEST_F(ConsoleFaults, FullDiskKeepsTheEarlierImportFileByteForByte) {
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Stream write error.\n");
+    // The specified message, then which file and why on a line of its own.
+    EXPECT_EQ(result.err, "Stream write error.\n\"" + (disk / "2019DM_BIG.txt").string() +
+                              "\": No space left on device\n");
     const Snapshot expected = {{"BIG.txt", ReadBytes(staged)}, {"2019DM_BIG.txt", kEarlierImport}};
     EXPECT_EQ(TakeSnapshot(after), expected);
     EXPECT_FALSE(fs::exists(IniFile()));
@@ -273,7 +279,11 @@ TEST_F(ConsoleFaults, StoreThatCannotBeWritten) {
 
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(result.err, c.message);
+        // The specified message, then which file on a line of its own.
+        const std::size_t lineEnd = result.err.find('\n');
+        EXPECT_EQ(result.err.substr(0, lineEnd + 1), c.message);
+        EXPECT_EQ(result.err.find("\"" + config.string() + "/", lineEnd), lineEnd + 1)
+            << result.err;
         EXPECT_EQ(ReadBytes(importFile), kExampleImport);
         EXPECT_EQ(TakeSnapshot(config), configBefore);
 
@@ -282,6 +292,50 @@ TEST_F(ConsoleFaults, StoreThatCannotBeWritten) {
         fs::remove_all(config);
         fs::create_directory(config);
         chmod(config.c_str(), 0755);
+    }
+}
+
+// --- a name too long for the file system --------------------------------------------------
+
+// An extract name of 254 bytes gives an import file name of 261, which no file system
+// here holds: the run fails at once with that, before converting (the value error in the
+// second record is never reached), and leaves nothing behind.
+TEST_F(ConsoleFaults, ImportNameTooLongFailsBeforeTheConversion) {
+    const std::string name = std::string(250, 'x') + ".txt";
+    std::string bytes = kExample1098E;
+    bytes.replace(bytes.find("12-3456789"), 10, "not a TIN");
+    const std::string longExtract = WriteExtract(name, bytes);
+    const Snapshot before = TakeSnapshot(work);
+    ExpectRefusedAndUnchanged(RunTool(Verify(longExtract)),
+                              "Cannot create file \"" + (work / ("2019DM_" + name)).string() +
+                                  "\". File name too long.\n",
+                              before);
+}
+
+// --- relative extract names -------------------------------------------------------------------
+
+// However the extract is named from its own folder or another, the folder handed to
+// Quillory is absolute: its importer, started elsewhere, must find the file.
+TEST_F(ConsoleFaults, RelativeExtractNamesHandOnAnAbsoluteFolder) {
+    fs::create_directory(work / "sub");
+    struct Case {
+        std::string given;
+        fs::path from;
+    };
+    const Case cases[] = {
+        {"E.txt", work}, {"./E.txt", work}, {"../work/E.txt", work}, {"../E.txt", work / "sub"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        fs::remove(IniFile());
+        ToolRun run = Verify(c.given);
+        run.workingFolder = c.from.string();
+        const ToolResult result = RunTool(run);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find("FOLDER:  " + work.string() + "/\n"), std::string::npos)
+            << result.out;
+        EXPECT_NE(ReadBytes(IniFile().string()).find("TextDirectory=" + work.string() + "/\n"),
+                  std::string::npos);
+        EXPECT_EQ(ReadBytes(importFile), kExampleImport);
     }
 }
 

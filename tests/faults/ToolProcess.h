@@ -39,6 +39,7 @@ struct ToolRun {
     std::optional<std::string> setupInPrivateMounts;
     std::string teardownInPrivateMounts = ":";
     std::string outputFolder;  // where the child's stdout and stderr are kept
+    std::string workingFolder;  // the tool's current folder; empty: the test's
 };
 
 struct ToolResult {
@@ -74,6 +75,7 @@ inline std::string ShellQuoted(const std::string& text) {
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (!run.workingFolder.empty() && chdir(run.workingFolder.c_str()) != 0) _exit(kNotPossibleHere);
     if (run.fileSizeLimit) {
         signal(SIGXFSZ, SIG_IGN);  // an ignored signal stays ignored across exec
         const rlimit limit{*run.fileSizeLimit, *run.fileSizeLimit};

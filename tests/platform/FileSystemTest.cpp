@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <csignal>
 #include <cstring>
@@ -344,44 +345,6 @@ TEST_F(FileSystemTest, ReplaceFileRefusesALinkAtTheFinalName) {
     }
 }
 
-// A report, new or replacing a file, gets the permission bits of the extract it quotes
-// (less the process's mask), whatever the replaced file had.
-TEST_F(FileSystemTest, ReplaceFileWithRightsOfTakesTheModelsPermissionsAlways) {
-    struct Case {
-        mode_t model;
-        mode_t mask;
-        std::optional<mode_t> existing;
-        mode_t expected;
-    };
-    const Case cases[] = {
-        {0600, 022, std::nullopt, 0600},
-        {0600, 022, 0644, 0600},  // a wider report file is narrowed
-        {0640, 022, 0666, 0640},
-        {0644, 022, 0600, 0644},  // a report is as readable as its extract
-        {0666, 077, 0644, 0600},  // never more than the mask allows
-    };
-    const std::string model = PathOf("W2_EXTRACT.txt");
-    const std::string target = PathOf("REPORT.csv");
-    for (const Case& c : cases) {
-        const std::string label = std::to_string(c.model) + "/" + std::to_string(c.mask);
-        Write(model, "FORM W-2\r\n");
-        ASSERT_EQ(chmod(model.c_str(), c.model), 0);
-        unlink(target.c_str());
-        if (c.existing) {
-            Write(target, "earlier");
-            ASSERT_EQ(chmod(target.c_str(), *c.existing), 0);
-        }
-        const mode_t previousMask = umask(c.mask);
-        files.ReplaceFileWithRightsOf(target, "a,b\r\n", model);
-        umask(previousMask);
-        struct stat info {};
-        ASSERT_EQ(stat(target.c_str(), &info), 0) << label;
-        EXPECT_EQ(info.st_mode & 07777, c.expected) << label;
-        EXPECT_EQ(Read(target), "a,b\r\n") << label;
-    }
-}
-
-#ifndef _WIN32
 // A file read (mapped) and then changed: the content tells so. Cut short, reading on gives
 // zeros where the file ended instead of SIGBUS.
 TEST_F(FileSystemTest, ContentTellsWhetherItsFileChanged) {
@@ -447,8 +410,46 @@ TEST_F(FileSystemTest, CommitChecksWhileTheFolderIsLocked) {
     EXPECT_EQ(Read(PathOf("out.txt")), "content");
     EXPECT_EQ(ByteEntries(), (std::vector<std::string>{"model.txt", "out.txt"}));
 }
-#endif
 
+
+#ifndef _WIN32
+// A report, new or replacing a file, gets the permission bits of the extract it quotes
+// (less the process's mask), whatever the replaced file had.
+TEST_F(FileSystemTest, ReplaceFileWithRightsOfTakesTheModelsPermissionsAlways) {
+    struct Case {
+        mode_t model;
+        mode_t mask;
+        std::optional<mode_t> existing;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {0600, 022, std::nullopt, 0600},
+        {0600, 022, 0644, 0600},  // a wider report file is narrowed
+        {0640, 022, 0666, 0640},
+        {0644, 022, 0600, 0644},  // a report is as readable as its extract
+        {0666, 077, 0644, 0600},  // never more than the mask allows
+    };
+    const std::string model = PathOf("W2_EXTRACT.txt");
+    const std::string target = PathOf("REPORT.csv");
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.model) + "/" + std::to_string(c.mask);
+        Write(model, "FORM W-2\r\n");
+        ASSERT_EQ(chmod(model.c_str(), c.model), 0);
+        unlink(target.c_str());
+        if (c.existing) {
+            Write(target, "earlier");
+            ASSERT_EQ(chmod(target.c_str(), *c.existing), 0);
+        }
+        const mode_t previousMask = umask(c.mask);
+        files.ReplaceFileWithRightsOf(target, "a,b\r\n", model);
+        umask(previousMask);
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0) << label;
+        EXPECT_EQ(info.st_mode & 07777, c.expected) << label;
+        EXPECT_EQ(Read(target), "a,b\r\n") << label;
+    }
+}
+#endif
 // A new file written from another one (an import file from its extract) gets that file's
 // permission bits less the process's mask; a replaced file keeps its own bits.
 TEST_F(FileSystemTest, ReplaceFileLikeTakesTheModelsPermissionsForANewFile) {
@@ -550,6 +551,49 @@ TEST_F(FileSystemTest, PathsLongerThanMaxPathOnWindows) {
     EXPECT_EQ(FullPath(path), path);
 }
 
+// Names as Windows writes them, whatever form the caller gave: backslashes, the working
+// folder's drive and folder for a relative name, no \\?\ prefix unless the name needs it.
+TEST_F(FileSystemTest, FullPathIsAsWindowsWritesIt) {
+    const std::string longName = "C:\\" + std::string(150, 'a') + "\\" + std::string(150, 'b') +
+                                 "\\x.txt";
+    const struct {
+        std::string given;
+        std::string full;
+    } cases[] = {
+        {"C:/a/b/x.txt", "C:\\a\\b\\x.txt"},
+        {"\\\\?\\C:\\a\\x.txt", "C:\\a\\x.txt"},
+        {"\\\\?\\UNC\\server\\share\\x.txt", "\\\\server\\share\\x.txt"},
+        {"Z:\\mapped\\x.txt", "Z:\\mapped\\x.txt"},
+        {"\\\\?\\" + longName, "\\\\?\\" + longName},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FullPath(c.given), c.full) << c.given;
+
+    const fs::path previous = fs::current_path();
+    fs::create_directory(dir.path() / "sub");
+    fs::current_path(dir.path() / "sub");
+    const std::string up = FullPath("..\\x.txt");
+    fs::current_path(previous);
+    EXPECT_EQ(up, PathOf("x.txt"));
+}
+
+// A mapped extract rewritten in place, or given a later write time, tells so; untouched, not.
+TEST_F(FileSystemTest, ContentTellsWhetherItsFileChangedOnWindows) {
+    const std::string path = PathOf("extract.txt");
+    const std::string bytes(3 * 4096 + 100, 'a');
+    Write(path, bytes);
+    const FileContent content = files.ReadFile(path);
+    ASSERT_EQ(content.View(), bytes);
+    EXPECT_FALSE(content.Changed());
+    {
+        std::fstream inPlace(FsPath(path), std::ios::in | std::ios::out | std::ios::binary);
+        inPlace.seekp(10);
+        inPlace << "changed";
+    }
+    const fs::file_time_type later = fs::last_write_time(FsPath(path)) + std::chrono::seconds(10);
+    fs::last_write_time(FsPath(path), later);
+    EXPECT_TRUE(content.Changed());
+}
+
 // A symbolic link at the final name is neither written through nor replaced.
 TEST_F(FileSystemTest, LinkAtTheFinalNameIsRefusedOnWindows) {
     const std::string elsewhere = PathOf("theirs.txt");
@@ -599,6 +643,35 @@ TEST_F(FileSystemTest, ReadFileGivesEveryByteMappedOrNot) {
     EXPECT_EQ(files.ReadFile(PathOf("big.txt")).View(), bytes);
     EXPECT_EQ(files.ReadFile(PathOf("empty.txt")).View(), "");
 }
+
+#ifndef _WIN32
+// Absolute against the current folder; ".." undoes only a part of the current folder, and
+// after a part of the name is kept, as a link there would make it mean something else.
+TEST_F(FileSystemTest, AbsoluteFileNameResolvesNoLink) {
+    fs::create_directories(dir.path() / "sub");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path() / "sub");
+    const std::string sub = NameOf(dir.path() / "sub");
+    const std::string top = NameOf(dir.path());
+    const std::pair<std::string, std::string> cases[] = {
+        {"e.txt", sub + "/e.txt"},
+        {"./e.txt", sub + "/e.txt"},
+        {"../e.txt", top + "/e.txt"},
+        {"../sub//./e.txt", top + "/sub/e.txt"},
+        {"link/../e.txt", sub + "/link/../e.txt"},
+        {"/x/./y//z.txt", "/x/y/z.txt"},
+        {"/x/link/../z.txt", "/x/link/../z.txt"},
+        {"/../z.txt", "/z.txt"},
+        {"", ""},
+    };
+    std::vector<std::string> got;
+    for (const auto& [given, expected] : cases) got.push_back(AbsoluteFileName(given));
+    fs::current_path(previous);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i], cases[i].second) << cases[i].first;
+    }
+}
+#endif
 
 TEST_F(FileSystemTest, FullPathIsAbsoluteAndCleaned) {
     const fs::path previous = fs::current_path();

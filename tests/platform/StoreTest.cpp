@@ -5,6 +5,7 @@
 #ifndef _WIN32
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #endif
 
@@ -126,6 +127,53 @@ TEST_F(UsersStore, HomeConfigurationFolderWithoutXdgConfigHome) {
     usersStore.SetTextDirectory("/via/home/");
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/.config/QUILLORY/Import.ini")));
     EXPECT_EQ(ReadTextDirectory(), "/via/home/");
+}
+
+// With neither XDG_CONFIG_HOME nor HOME the store is nowhere: a clear failure, and
+// nothing written to /.config.
+TEST_F(UsersStore, NoConfigurationFolderIsAClearFailure) {
+    qunsetenv("XDG_CONFIG_HOME");
+    qunsetenv("HOME");
+    try {
+        usersStore.SetTextDirectory("/x/");
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Failed to create key Import\\QL2019");
+        EXPECT_EQ(failure.Detail(),
+                  "Neither XDG_CONFIG_HOME nor HOME names the user's configuration folder");
+    }
+    EXPECT_EQ(ReadTextDirectory(), "");
+}
+
+// A HOME that does not exist is not made: the store fails and names it.
+TEST_F(UsersStore, MissingHomeFolderIsNotCreated) {
+    qunsetenv("XDG_CONFIG_HOME");
+    const QString home = dir.path() + QStringLiteral("/nonexistent");
+    qputenv("HOME", QFile::encodeName(home));
+    try {
+        usersStore.SetTextDirectory("/x/");
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Failed to create key Import\\QL2019");
+        EXPECT_EQ(failure.Detail(), "\"" + home.toStdString() + "\": No such folder");
+    }
+    EXPECT_FALSE(QFileInfo::exists(home));
+}
+
+// A store file that cannot be parsed is replaced in one step by a valid one holding the
+// value; its bytes are kept as Import.ini.bad and the save succeeds.
+TEST_F(Store, UnparsableStoreFileIsReplacedAndKeptAsBad) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("QUILLORY")));
+    const std::string garbage = "[QL2019\nTextDirectory=/old/\n\x01\xFF garbage";
+    std::ofstream(IniPath(), std::ios::binary) << garbage;
+    store.SetTextDirectory("/new/");
+    EXPECT_EQ(ReadTextDirectory(root), "/new/");
+    std::ifstream kept(IniPath() + ".bad", std::ios::binary);
+    std::stringstream keptBytes;
+    keptBytes << kept.rdbuf();
+    EXPECT_EQ(keptBytes.str(), garbage);
+    EXPECT_NE(IniText().find("TextDirectory=/new/"), std::string::npos) << IniText();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(IniPath() + ".new")));
 }
 
 #else

@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "ui/Dialogs.h"
@@ -102,6 +106,45 @@ TEST(MessageTextTest, CutsOnlyOverlongLines) {
     EXPECT_EQ(shown.toStdString(), "Record # 1\nmaps \"xxxxxx...");
     EXPECT_EQ(MessageText("short\r\nlines\r\n"), QStringLiteral("short\nlines\n"));
     EXPECT_EQ(MessageText(""), QString());
+}
+
+std::string NativeName(const QString& path) {
+    return QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
+}
+
+// A file dialog starts where the user's files are: the request's folder, else the folder of
+// the last file chosen or remembered, else Documents (or home), never the working folder.
+TEST(QtFileDialogTest, StartsWhereTheUsersFilesAre) {
+    QTemporaryDir working;
+    QTemporaryDir extracts;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(working.path());
+    QtDialogs dialogs;
+    EXPECT_EQ(dialogs.StartFolder({}), DefaultDocumentsFolder());
+    EXPECT_NE(dialogs.StartFolder({}), NativeName(working.path()));
+
+    const QString extract = extracts.filePath(QStringLiteral("W2.txt"));
+    QFile(extract).open(QIODevice::WriteOnly);
+    QString shownAt;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shownAt = dialog->directory().absolutePath();
+        dialog->selectFile(extract);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const std::optional<std::string> chosen = dialogs.OpenFile(nullptr, {});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(shownAt, QDir(QFile::decodeName(QByteArray::fromStdString(DefaultDocumentsFolder())))
+                           .absolutePath());
+    EXPECT_EQ(dialogs.StartFolder({}), NativeName(extracts.path()));
+
+    FileDialogRequest own;
+    own.folder = NativeName(working.path());
+    EXPECT_EQ(dialogs.StartFolder(own), own.folder);
+    dialogs.RememberFolderOf(NativeName(working.filePath(QStringLiteral("other.txt"))));
+    EXPECT_EQ(dialogs.StartFolder({}), NativeName(working.path()));
+    QDir::setCurrent(previous);
 }
 
 }  // namespace

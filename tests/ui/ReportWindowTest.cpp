@@ -274,6 +274,14 @@ TEST_F(ReportWindowTest, ASegmentFailureShowsItsMessageInTheSummary) {
     EXPECT_EQ(ProblemRows(report), 0);
 }
 
+// A file saved as Unicode fails rule F1; the summary says why after the message.
+TEST_F(ReportWindowTest, AUnicodeFileIsNamedAfterRuleF1) {
+    TfmReport& report = CheckExtract(Write("EXTRACT.txt", "\xEF\xBB\xBF" "FORM W-2\r\n"));
+    EXPECT_TRUE(report.lSummary->text().contains(QStringLiteral("Rule F1 failed:")));
+    EXPECT_TRUE(report.lSummary->text().contains(
+        QStringLiteral("The file begins with a Unicode byte-order mark")));
+}
+
 TEST_F(ReportWindowTest, AnUnreadableExtractReachesTheFailureDisplay) {
     dialogs.SetNextOpenFile(PathOf("MISSING.txt"));
     form.bCheck->click();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -257,6 +259,29 @@ TEST_F(VerificationTest, CommandLineSuccessSavesWithoutQuestionsAndEnds) {
     ExpectInstructions(dialogs.messages[0], extract);
     ExpectSavedImportFile(extract);
 }
+
+#ifndef _WIN32
+// A relative name on the command line is made absolute before anything else, links not
+// resolved: the import file's folder and TextDirectory are absolute.
+TEST_F(VerificationTest, CommandLineRelativeNameIsMadeAbsolute) {
+    const std::string extract = WriteExtract(Extract1098E());
+    const std::filesystem::path full(extract);
+    const std::string name = full.filename().string();
+    const std::string folderName = full.parent_path().filename().string();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(full.parent_path());
+    const std::string here = std::filesystem::current_path().string();
+    for (const std::string& given : {name, "./" + name, "../" + folderName + "/" + name}) {
+        SCOPED_TRACE(given);
+        TForm1 fresh{dialogs, files, store};
+        fresh.SetCommandLineArguments({given});
+        EXPECT_FALSE(fresh.ShowAtStartUp());
+        EXPECT_EQ(fresh.Run().ExtractFile(), here + "/" + name);
+        EXPECT_EQ(ReadTextDirectory(), here + "/");
+    }
+    std::filesystem::current_path(previous);
+}
+#endif
 
 TEST_F(VerificationTest, CommandLineFailureShowsOneErrorAndOpensTheWindow) {
     const std::string extract = WriteExtract(Extract1098E("12.3.4"));
