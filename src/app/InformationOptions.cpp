@@ -43,10 +43,11 @@ std::string OptionsSynopsis() {
 
 void WriteOptionLines(std::ostream& out) {
     std::size_t width = 0;
-    for (const InformationOption& option : kInformationOptions) width = std::max(width, option.name.size());
+    for (const InformationOption& option : kInformationOptions)
+        width = std::max(width, option.name.size());
     for (const InformationOption& option : kInformationOptions) {
-        out << "  " << option.name << std::string(width - option.name.size() + 2, ' ') << option.help
-            << '\n';
+        out << "  " << option.name << std::string(width - option.name.size() + 2, ' ')
+            << option.help << '\n';
     }
 }
 

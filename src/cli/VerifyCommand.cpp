@@ -82,8 +82,8 @@ int VerifyCommand::Run(const std::vector<std::string>& args, std::ostream& out,
     VerificationRun run(files, store);
     if (request->allErrors) {
         run.SetValueErrorSink([&err](const ValueError& error) {
-            err << ValueErrorPosition(error) << ": "
-                << ForStream(err, ValueErrorDescription(error)) << '\n';
+            err << ValueErrorPosition(error) << ": " << ForStream(err, ValueErrorDescription(error))
+                << '\n';
         });
     }
     try {

@@ -234,7 +234,7 @@ struct ReportRow {
 
 // What a view can show of a row.
 enum class ReportColumn {
-    Severity,      // "error", "notice"
+    Severity,  // "error", "notice"
     Line,
     Record,
     Field,

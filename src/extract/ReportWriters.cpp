@@ -26,6 +26,12 @@ Json ShownText(std::string_view text, std::size_t omitted, char code, bool showT
            OmittedNote(omitted + shortened.omitted);
 }
 
+// A file name as the system gives it: UTF-8 (a name that is not is read as Windows-1252),
+// so that a reader of the JSON can open the file it names.
+Json FileNameText(std::string_view name) {
+    return DisplayUtf8(name);
+}
+
 Json OptionalText(const std::optional<std::string>& bytes) {
     return bytes ? Text(*bytes) : Json(nullptr);
 }
@@ -91,7 +97,8 @@ Json TinTypesJson(const TinTypeCounts& counts) {
 
 // A spreadsheet takes a cell that begins with one of these for a formula.
 bool LooksLikeFormula(std::string_view field) {
-    return !field.empty() && std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
+    return !field.empty() &&
+           std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
 }
 
 void AppendCsvField(std::string& out, std::string_view field) {
@@ -147,7 +154,8 @@ void AppendTable(std::string& out, std::string_view title, const Row& header,
         std::string line;
         for (std::size_t i = 0; i < row.size(); ++i) {
             line += row[i];
-            if (i + 1 < row.size()) line.append(widths[i] - std::min(row[i].size(), widths[i]) + 2, ' ');
+            if (i + 1 < row.size())
+                line.append(widths[i] - std::min(row[i].size(), widths[i]) + 2, ' ');
         }
         out += line;
         out += '\n';
@@ -195,7 +203,6 @@ void AppendHtmlTable(std::string& out, std::string_view title, const Row& header
     out += "</table>\n";
 }
 
-
 // ---- rows
 
 // A value as a view shows it: masked unless TINs are shown, shortened when long.
@@ -206,26 +213,33 @@ std::string ShownValue(std::string_view text, std::size_t omitted, char code, bo
 
 std::string KindText(const ReportNotice& notice) {
     std::string kind(NoticeKindName(notice.kind));
-    if (notice.kind == NoticeKind::DuplicateTin) kind += " (record " + Number(notice.firstRecord) + ")";
+    if (notice.kind == NoticeKind::DuplicateTin)
+        kind += " (record " + Number(notice.firstRecord) + ")";
     return kind;
 }
 
 std::string NoticeCell(const ReportNotice& notice, ReportColumn column, bool showTins) {
     switch (column) {
-        case ReportColumn::Stored: return ShownValue(notice.stored, notice.storedOmitted, notice.code, showTins);
-        case ReportColumn::Kind: return std::string(NoticeKindName(notice.kind));
+        case ReportColumn::Stored:
+            return ShownValue(notice.stored, notice.storedOmitted, notice.code, showTins);
+        case ReportColumn::Kind:
+            return std::string(NoticeKindName(notice.kind));
         case ReportColumn::FirstRecord:
             return notice.kind == NoticeKind::DuplicateTin ? Number(notice.firstRecord) : "";
-        case ReportColumn::ReasonOrKind: return KindText(notice);
-        default: return {};
+        case ReportColumn::ReasonOrKind:
+            return KindText(notice);
+        default:
+            return {};
     }
 }
 
 std::string ErrorCell(const ReportError& error, ReportColumn column) {
     switch (column) {
         case ReportColumn::Reason:
-        case ReportColumn::ReasonOrKind: return error.reason;
-        default: return {};
+        case ReportColumn::ReasonOrKind:
+            return error.reason;
+        default:
+            return {};
     }
 }
 
@@ -234,14 +248,13 @@ using Columns = std::vector<ReportColumn>;
 const Columns kErrorColumns = {ReportColumn::Line,    ReportColumn::Record, ReportColumn::Field,
                                ReportColumn::Caption, ReportColumn::Code,   ReportColumn::Value,
                                ReportColumn::Reason};
-const Columns kNoticeColumns = {ReportColumn::Line,    ReportColumn::Record,
-                                ReportColumn::Field,   ReportColumn::Caption,
-                                ReportColumn::Code,    ReportColumn::Value,
-                                ReportColumn::Stored,  ReportColumn::ReasonOrKind};
+const Columns kNoticeColumns = {
+    ReportColumn::Line, ReportColumn::Record, ReportColumn::Field,  ReportColumn::Caption,
+    ReportColumn::Code, ReportColumn::Value,  ReportColumn::Stored, ReportColumn::ReasonOrKind};
 const Columns kCsvColumns = {
-    ReportColumn::Severity, ReportColumn::Line,   ReportColumn::Record, ReportColumn::Field,
-    ReportColumn::Index,    ReportColumn::Caption, ReportColumn::Code,  ReportColumn::Value,
-    ReportColumn::Stored,   ReportColumn::Reason, ReportColumn::Kind,   ReportColumn::FirstRecord};
+    ReportColumn::Severity, ReportColumn::Line,    ReportColumn::Record, ReportColumn::Field,
+    ReportColumn::Index,    ReportColumn::Caption, ReportColumn::Code,   ReportColumn::Value,
+    ReportColumn::Stored,   ReportColumn::Reason,  ReportColumn::Kind,   ReportColumn::FirstRecord};
 
 bool IsQuotedInText(ReportColumn column) {
     return column == ReportColumn::Value || column == ReportColumn::Stored;
@@ -252,7 +265,8 @@ Row Cells(const ReportRow& row, const Columns& columns, bool showTins, bool quot
     cells.reserve(columns.size());
     for (const ReportColumn column : columns) {
         std::string cell = ReportCell(row, column, showTins);
-        cells.push_back(quoteValues && IsQuotedInText(column) ? "\"" + cell + "\"" : std::move(cell));
+        cells.push_back(quoteValues && IsQuotedInText(column) ? "\"" + cell + "\""
+                                                              : std::move(cell));
     }
     return cells;
 }
@@ -271,8 +285,8 @@ std::vector<Row> TableRows(const ExtractReport& report, ReportSeverity severity,
 std::vector<Row> TotalRows(const ExtractReport& report) {
     std::vector<Row> rows;
     for (const ReportTotal& t : report.totals) {
-        rows.push_back({Number(t.index), t.caption, std::string(1, t.code), TotalText(t),
-                        Number(t.nonzero)});
+        rows.push_back(
+            {Number(t.index), t.caption, std::string(1, t.code), TotalText(t), Number(t.nonzero)});
     }
     return rows;
 }
@@ -310,14 +324,22 @@ std::string_view ReportKindOf(const ReportRow& row) {
 std::string ReportCell(const ReportRow& row, ReportColumn column, bool showTins) {
     const ValueLocation& where = *row.where;
     switch (column) {
-        case ReportColumn::Severity: return row.notice != nullptr ? "notice" : "error";
-        case ReportColumn::Line: return Number(where.line);
-        case ReportColumn::Record: return Number(where.record);
-        case ReportColumn::Field: return Number(where.field);
-        case ReportColumn::Index: return Number(where.index);
-        case ReportColumn::Caption: return where.caption;
-        case ReportColumn::Code: return std::string(1, where.code);
-        case ReportColumn::Value: return ShownValue(where.value, where.valueOmitted, where.code, showTins);
+        case ReportColumn::Severity:
+            return row.notice != nullptr ? "notice" : "error";
+        case ReportColumn::Line:
+            return Number(where.line);
+        case ReportColumn::Record:
+            return Number(where.record);
+        case ReportColumn::Field:
+            return Number(where.field);
+        case ReportColumn::Index:
+            return Number(where.index);
+        case ReportColumn::Caption:
+            return where.caption;
+        case ReportColumn::Code:
+            return std::string(1, where.code);
+        case ReportColumn::Value:
+            return ShownValue(where.value, where.valueOmitted, where.code, showTins);
         default:
             return row.notice != nullptr ? NoticeCell(*row.notice, column, showTins)
                                          : ErrorCell(*row.error, column);
@@ -330,10 +352,12 @@ std::string ReportSummary(const ExtractReport& report) {
 
 std::string ReportJson(const ExtractReport& report, bool showTins) {
     Json json = Json::object();
-    json["extract"] = Text(report.extract);
+    json["extract"] = FileNameText(report.extract);
     json["form"] = OptionalText(report.form);
     json["rule"] = OptionalText(report.rule);
-    json["message"] = OptionalText(report.message);
+    // A segment rule's message holds fixed words and the extract's file name, no byte of
+    // its content: the name is given as the system gives it, as in "extract".
+    json["message"] = report.message ? FileNameText(*report.message) : Json(nullptr);
     if (report.hint) json["hint"] = Text(*report.hint);
     json["records"] = report.records;
     json["errorCount"] = report.errorCount;
@@ -365,7 +389,8 @@ std::string ReportText(const ExtractReport& report, bool showTins) {
         out += "\nRULE " + *report.rule + " FAILED:\n" + CrLfToLf(FailureText(report)) + "\n";
     }
     if (report.errorCount > 0) {
-        AppendTable(out, "ERRORS", {"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE", "REASON"},
+        AppendTable(out, "ERRORS",
+                    {"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE", "REASON"},
                     TableRows(report, ReportSeverity::Error, kErrorColumns, showTins, true));
         out += MoreNote(report.errors.size(), report.errorCount);
     }
@@ -376,9 +401,11 @@ std::string ReportText(const ExtractReport& report, bool showTins) {
         out += MoreNote(report.notices.size(), report.noticeCount);
     }
     if (!report.totals.empty()) {
-        AppendTable(out, "TOTALS", {"INDEX", "CAPTION", "CODE", "SUM", "NONZERO"}, TotalRows(report));
+        AppendTable(out, "TOTALS", {"INDEX", "CAPTION", "CODE", "SUM", "NONZERO"},
+                    TotalRows(report));
     }
-    if (report.tinTypes) AppendTable(out, "TIN TYPES", {"TYPE", "RECORDS"}, TinTypeRows(*report.tinTypes));
+    if (report.tinTypes)
+        AppendTable(out, "TIN TYPES", {"TYPE", "RECORDS"}, TinTypeRows(*report.tinTypes));
     return out;
 }
 
@@ -394,14 +421,16 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
         out += "<p>Rule " + Html(*report.rule) + " failed:</p>\n<pre>" +
                Html(CrLfToLf(FailureText(report))) + "</pre>\n";
     }
-    AppendHtmlTable(out, "Errors", {"Line", "Record", "Field", "Caption", "Code", "Value", "Reason"},
+    AppendHtmlTable(out, "Errors",
+                    {"Line", "Record", "Field", "Caption", "Code", "Value", "Reason"},
                     TableRows(report, ReportSeverity::Error, kErrorColumns, showTins, false));
     AppendHtmlTable(out, "Notices",
                     {"Line", "Record", "Field", "Caption", "Code", "Value", "Stored", "Kind"},
                     TableRows(report, ReportSeverity::Notice, kNoticeColumns, showTins, false));
     AppendHtmlTable(out, "Totals", {"Index", "Caption", "Code", "Sum", "Non-zero records"},
                     TotalRows(report));
-    if (report.tinTypes) AppendHtmlTable(out, "TIN types", {"Type", "Records"}, TinTypeRows(*report.tinTypes));
+    if (report.tinTypes)
+        AppendHtmlTable(out, "TIN types", {"Type", "Records"}, TinTypeRows(*report.tinTypes));
     return out + "</body>\n</html>\n";
 }
 

@@ -34,10 +34,14 @@ QVariant FieldListItemModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const FieldListModel::Item& field = fields_.Items()[static_cast<std::size_t>(index.row())];
     switch (role) {
-        case Qt::DisplayRole: return DisplayText(field.caption);
-        case Qt::CheckStateRole: return field.checked ? Qt::Checked : Qt::Unchecked;
-        case kTypeCodeRole: return QString(QChar::fromLatin1(field.typeCode));
-        default: return {};
+        case Qt::DisplayRole:
+            return DisplayText(field.caption);
+        case Qt::CheckStateRole:
+            return field.checked ? Qt::Checked : Qt::Unchecked;
+        case kTypeCodeRole:
+            return QString(QChar::fromLatin1(field.typeCode));
+        default:
+            return {};
     }
 }
 
@@ -58,8 +62,7 @@ Qt::ItemFlags FieldListItemModel::flags(const QModelIndex& index) const {
            Qt::ItemNeverHasChildren;
 }
 
-QVariant FieldListItemModel::headerData(int section, Qt::Orientation orientation,
-                                        int role) const {
+QVariant FieldListItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (section != 0 || orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     return header_;
 }

@@ -27,10 +27,14 @@ constexpr std::array<ProblemColumn, 8> kProblemColumns = {{
 // Numbers sort as numbers, not as their text.
 std::optional<std::size_t> NumberOf(const ReportRow& row, ReportColumn column) {
     switch (column) {
-        case ReportColumn::Line: return row.where->line;
-        case ReportColumn::Record: return row.where->record;
-        case ReportColumn::Field: return row.where->field;
-        default: return std::nullopt;
+        case ReportColumn::Line:
+            return row.where->line;
+        case ReportColumn::Record:
+            return row.where->record;
+        case ReportColumn::Field:
+            return row.where->field;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -71,8 +75,9 @@ QVariant ReportProblemsModel::data(const QModelIndex& index, int role) const {
             }
             return DisplayText(ReportCell(row, column, showTins_));
         case kFilterKeysRole:
-            return QStringList{QString::fromStdString(ReportCell(row, ReportColumn::Severity, false)),
-                               QString::fromLatin1(ReportKindOf(row))};
+            return QStringList{
+                QString::fromStdString(ReportCell(row, ReportColumn::Severity, false)),
+                QString::fromLatin1(ReportKindOf(row))};
         default:
             return {};
     }

@@ -49,7 +49,6 @@ constexpr char kFieldsHeader[] = "CHECK ALL FIELDS FOR WHICH YOU WILL BE SUPPLYI
 constexpr int kFormSelectorRows = 36;
 constexpr int kMinimumColumnWidth = 300;
 
-
 // Forces the form selector's text to upper case as it is typed.
 class UpperCaseValidator : public QValidator {
 public:

@@ -232,9 +232,15 @@ void TfmReport::cbShowTinsClick() {
     FProblems->SetShowTins(ShowsTins());
 }
 
-std::string TfmReport::ExtractFileName() const {
-    const std::size_t slash = FReport.extract.find_last_of("/\\");
-    return slash == std::string::npos ? FReport.extract : FReport.extract.substr(slash + 1);
+// "<folder>/<extract's name without its suffix> REPORT": where a report of the extract
+// goes and what it is called ("W2 BAD.txt" gives "W2 BAD REPORT").
+std::string TfmReport::ReportBaseName() const {
+    const std::string& extract = FReport.extract;
+    const std::size_t slash = extract.find_last_of("/\\");
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = extract.rfind('.');
+    const bool hasSuffix = dot != std::string::npos && dot > nameStart;
+    return extract.substr(0, hasSuffix ? dot : extract.size()) + " REPORT";
 }
 
 // The file's suffix chooses the format; the dialog asks before replacing a file.
@@ -242,7 +248,7 @@ void TfmReport::bSaveClick() {
     FileDialogRequest request;
     request.filters = {"HTML files (*.html)", "CSV files (*.csv)", "JSON files (*.json)"};
     request.defaultSuffix = "html";
-    request.proposedName = ExtractFileName() + " REPORT.html";
+    request.proposedName = ReportBaseName() + ".html";
     const std::optional<std::string> file = FDialogs.SaveFile(this, request);
     if (!file) return;
     // The report quotes the extract's names and numbers: as readable as it, new or replaced.
@@ -251,7 +257,7 @@ void TfmReport::bSaveClick() {
 
 void TfmReport::bPrintClick() {
     if (!FPrinter) FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    FPrinter->setDocName(QStringLiteral("EXTRACT REPORT"));
+    FPrinter->setDocName(PrintTitle());
     if (FDialogs.PrinterSetup(this, *FPrinter)) PrintReport(*FPrinter);
 }
 
@@ -265,7 +271,14 @@ void TfmReport::PrintReport(QPrinter& printer) {
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    PrintTextLines(printer, QStringLiteral("EXTRACT REPORT"), TemplateFont(), lines);
+    PrintTextLines(printer, PrintTitle(), TemplateFont(), lines);
+}
+
+// The print job's title, which a print to a file proposes as the file's name.
+QString TfmReport::PrintTitle() const {
+    const std::string base = ReportBaseName();
+    const std::size_t slash = base.find_last_of("/\\");
+    return DisplayText(slash == std::string::npos ? base : base.substr(slash + 1));
 }
 
 void TfmReport::bCloseClick() {

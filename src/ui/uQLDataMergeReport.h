@@ -63,7 +63,8 @@ private:
     void Guarded(void (TfmReport::*handler)());
     void FillSummary();
     void FillTotals();
-    std::string ExtractFileName() const;
+    std::string ReportBaseName() const;
+    QString PrintTitle() const;
 
     IDialogs& FDialogs;
     IFileSystem& FFiles;

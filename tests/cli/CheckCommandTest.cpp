@@ -121,6 +121,29 @@ TEST_F(CheckCommand, JsonOfASegmentFailureKeepsTheMessageWithoutTheAddedFullStop
     EXPECT_TRUE(json["errors"].empty() && json["notices"].empty() && json["totals"].empty());
 }
 
+#ifndef _WIN32
+// The extract's file name is the system's in every format: JSON gives it as the
+// characters it is, so that a reader can open the file it names.
+TEST_F(CheckCommand, ANonAsciiFolderIsNamedAsTheSystemNamesIt) {
+    const std::string folder =
+        "Donn\xC3\xA9"
+        "es 2019";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf8(folder.c_str())));
+    const std::string extract = Write(folder + "/W2 BAD.txt", Example1098E("12.3.4"));
+    const nlohmann::json json =
+        nlohmann::json::parse(Tool({"check", "--format", "json", extract}).out);
+    const std::string named = json["extract"];
+    EXPECT_EQ(named, extract);
+    EXPECT_TRUE(std::ifstream(named).good());
+    const nlohmann::json failed = nlohmann::json::parse(
+        Tool({"check", "--format", "json", Write(folder + "/SHORT.txt", "FORM 1098-E\r\n")}).out);
+    EXPECT_NE(
+        failed["message"].get<std::string>().find("EXTRACT = " + PathOf(folder + "/SHORT.txt")),
+        std::string::npos);
+    EXPECT_NE(Tool({"check", extract}).out.find("EXTRACT = " + extract + "\n"), std::string::npos);
+}
+#endif
+
 // A file saved as "UTF-8 with BOM" or "Unicode" fails rule F1 as any other: the check says
 // why after the message, in every format; verify keeps the message alone.
 TEST_F(CheckCommand, UnicodeByteOrderMarkIsNamedAfterRuleF1) {

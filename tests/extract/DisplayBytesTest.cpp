@@ -27,7 +27,8 @@ TEST(DisplayUtf8Test, KeepsUtf8AndReadsEveryOtherByteAsWindows1252) {
 
 TEST(ShortenTest, KeepsTheHeadAndCountsTheRestWithoutSplittingACharacter) {
     EXPECT_EQ(ShortText(std::string(200, 'x')), std::string(200, 'x'));
-    EXPECT_EQ(ShortText(std::string(201, 'x')), std::string(200, 'x') + "\xE2\x80\xA6 (1 more bytes)");
+    EXPECT_EQ(ShortText(std::string(201, 'x')),
+              std::string(200, 'x') + "\xE2\x80\xA6 (1 more bytes)");
     // An "é" across the cut is left out whole; a Windows-1252 byte is one character.
     const std::string utf8 = std::string(199, 'x') + "\xC3\xA9" + "yz";
     EXPECT_EQ(Shorten(utf8).head, std::string(199, 'x'));
@@ -43,7 +44,11 @@ TEST(TerminalTextTest, ShowsControlBytesButTabsAndLineEnds) {
         {"crlf", "a,b\r\nc\r\n", "a,b\r\nc\r\n"},
         {"escape", "x\x1B[31mred\x1B]0;title\x07", "x\\x1B[31mred\\x1B]0;title\\x07"},
         {"loneCr", "abc\rxyz", "abc\\x0Dxyz"},
-        {"delAndNul", std::string("a\x7F" "b\0c", 5), "a\\x7Fb\\x00c"},
+        {"delAndNul",
+         std::string("a\x7F"
+                     "b\0c",
+                     5),
+         "a\\x7Fb\\x00c"},
         {"highBytesStay", "\xC3\xA9\x9B", "\xC3\xA9\x9B"},
     };
     for (const BytesCase& c : cases) EXPECT_EQ(TerminalText(c.bytes), c.shown) << c.name;

@@ -64,9 +64,9 @@ protected:
     std::string extract;
     void SetUp() override {
         FaultFixture::SetUp();
-        extract = WriteExtract("E.txt", CrLfLines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}",
-                                                   "FIRST RECIPIENT", "123-45-6789",
-                                                   kHostileAmount, "{END DATA}"}));
+        extract = WriteExtract(
+            "E.txt", CrLfLines({"FORM 1098-E", kKey1098E, "{BEGIN DATA}", "FIRST RECIPIENT",
+                                "123-45-6789", kHostileAmount, "{END DATA}"}));
     }
 };
 

@@ -111,7 +111,8 @@ TEST_F(MainWindowTest, ChoosingAFormListsItsFieldsUnchecked) {
     EXPECT_EQ(ListedEntries(), FormFields(FindFormIndex("W-2").value()));
     for (int i = 0; i < form.Run().FieldList().FieldItemCount(); ++i) {
         EXPECT_FALSE(IsFieldMarked(form, i));
-        EXPECT_EQ(Item(i).data().toString().toStdString(), form.Run().FieldList().FieldItemCaption(i));
+        EXPECT_EQ(Item(i).data().toString().toStdString(),
+                  form.Run().FieldList().FieldItemCaption(i));
     }
     ChooseForm("1098-E");
     EXPECT_EQ(ListedEntries(), FormFields(FindFormIndex("1098-E").value()));

@@ -16,8 +16,8 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTableWidget>
@@ -78,7 +78,9 @@ protected:
         const QAbstractItemModel& shown = *report.tvProblems->model();
         return shown.index(row, column).data().toString();
     }
-    static int ProblemRows(const TfmReport& report) { return report.tvProblems->model()->rowCount(); }
+    static int ProblemRows(const TfmReport& report) {
+        return report.tvProblems->model()->rowCount();
+    }
 
     QTemporaryDir folder;
     FakeDialogs dialogs;
@@ -173,9 +175,11 @@ TEST_F(ReportWindowTest, TheWindowAndTheSavedPageDecodeValuesAlike) {
     for (const char* utf8 : {"caf\xC3\xA9", "\xC3\xA9t\xC3\xA9"}) {
         const QString value = QString::fromUtf8(utf8);
         bool inWindow = false;
-        for (int row = 0; row < ProblemRows(report); ++row) inWindow |= Cell(report, row, 5) == value;
+        for (int row = 0; row < ProblemRows(report); ++row)
+            inWindow |= Cell(report, row, 5) == value;
         EXPECT_TRUE(inWindow) << utf8;
-        EXPECT_TRUE(page.contains(QStringLiteral("<td>") + value + QStringLiteral("</td>"))) << utf8;
+        EXPECT_TRUE(page.contains(QStringLiteral("<td>") + value + QStringLiteral("</td>")))
+            << utf8;
     }
 }
 
@@ -199,7 +203,7 @@ TEST_F(ReportWindowTest, SavesEachFormatByTheFileSuffix) {
     }
     EXPECT_EQ(nlohmann::json::parse(Read(PathOf("report.json")))["errorCount"], 1);
     ASSERT_EQ(dialogs.saveRequests.size(), 3u);
-    EXPECT_EQ(dialogs.saveRequests[0].proposedName, "EXTRACT.txt REPORT.html");
+    EXPECT_EQ(dialogs.saveRequests[0].proposedName, PathOf("EXTRACT REPORT.html"));
     EXPECT_EQ(dialogs.saveRequests[0].filters.size(), 3u);
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -229,9 +233,9 @@ TEST_F(ReportWindowTest, ASavedReportTakesTheExtractsPermissions) {
                                       QFile::ReadOwner | QFile::WriteOwner));
     TfmReport& report = CheckExtract(extract);
     const std::string saved = Write("report.html", "an earlier report");
-    ASSERT_TRUE(QFile::setPermissions(QFile::decodeName(saved.c_str()),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                          QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        QFile::decodeName(saved.c_str()),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     dialogs.SetNextSaveFile(saved);
     report.bSave->click();
     EXPECT_EQ(QFileInfo(QFile::decodeName(saved.c_str())).permissions() &
@@ -240,6 +244,28 @@ TEST_F(ReportWindowTest, ASavedReportTakesTheExtractsPermissions) {
     EXPECT_EQ(Read(saved).rfind("<!DOCTYPE html>", 0), 0u);
 }
 #endif
+
+// Save Report proposes the extract's name without its suffix, in the extract's folder.
+TEST_F(ReportWindowTest, TheProposedReportNameDropsTheExtractsSuffix) {
+    TfmReport& report = CheckExtract(Write("EXTRACT.txt", kExtract));
+    const std::pair<const char*, const char*> cases[] = {
+        {"/data/W2 BAD.txt", "/data/W2 BAD REPORT.html"},
+        {"/data/W2.BAD.TXT", "/data/W2.BAD REPORT.html"},
+        {"/data/NO SUFFIX", "/data/NO SUFFIX REPORT.html"},
+        {"/data.2019/NO SUFFIX", "/data.2019/NO SUFFIX REPORT.html"},
+        {"C:\\Data\\W2.txt", "C:\\Data\\W2 REPORT.html"},
+        {"W2.txt", "W2 REPORT.html"},
+    };
+    for (const auto& [extract, proposed] : cases) {
+        ExtractReport shown;
+        shown.extract = extract;
+        report.SetReport(std::move(shown));
+        dialogs.saveRequests.clear();
+        report.bSave->click();  // cancelled: no file is named
+        ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+        EXPECT_EQ(dialogs.saveRequests[0].proposedName, proposed) << extract;
+    }
+}
 
 TEST_F(ReportWindowTest, ASegmentFailureShowsItsMessageInTheSummary) {
     TfmReport& report = CheckExtract(Write("EXTRACT.txt", Lines({"FORM 1098-E", "KEY 0011"})));
