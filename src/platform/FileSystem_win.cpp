@@ -27,6 +27,7 @@ public:
     }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
+    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
     bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
     // Closes now; false when the system reports a failure.
@@ -148,14 +149,24 @@ std::string AbsoluteFileName(const std::string& name) {
     return name.empty() ? name : FullPath(name);
 }
 
-std::string FileSystem::ReadWholeFile(const std::string& path) {
+namespace {
+
+// A file on disk opened for reading, and its size. A pipe or device would block or have no
+// size: only files on disk are read.
+Handle OpenFileOnDisk(const std::string& path, LARGE_INTEGER& size) {
     Handle file(CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ, kShareAll, nullptr,
                             OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.IsOpen()) CannotOpenLastError(path);
-    // A pipe or device would block or have no size: only files on disk are read.
     if (GetFileType(file.get()) != FILE_TYPE_DISK) CannotOpen(path, "Not a regular file");
-    LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) CannotOpenLastError(path);
+    return file;
+}
+
+}  // namespace
+
+std::string FileSystem::ReadWholeFile(const std::string& path) {
+    LARGE_INTEGER size{};
+    Handle file = OpenFileOnDisk(path, size);
 
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(size.QuadPart));
@@ -344,12 +355,8 @@ FileContent WithChangeProbe(FileContent content, const std::string& path, HANDLE
 // system cannot map it, it is read as a whole. While mapped, the file cannot be cut short;
 // a file rewritten or replaced meanwhile is told by the content's change probe.
 FileContent FileSystem::ReadFile(const std::string& path) {
-    Handle file(CreateFileW(SystemPathOf(path).c_str(), GENERIC_READ, kShareAll, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.IsOpen()) CannotOpenLastError(path);
-    if (GetFileType(file.get()) != FILE_TYPE_DISK) CannotOpen(path, "Not a regular file");
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size)) CannotOpenLastError(path);
+    Handle file = OpenFileOnDisk(path, size);
     const auto bytes = static_cast<std::size_t>(size.QuadPart);
     if (bytes == 0) return WithChangeProbe(FileContent(std::string()), path, file.get());
     const std::string_view view = MapView(file.get(), bytes);

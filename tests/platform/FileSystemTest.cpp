@@ -412,66 +412,37 @@ TEST_F(FileSystemTest, CommitChecksWhileTheFolderIsLocked) {
 }
 
 
-#ifndef _WIN32
-// A report, new or replacing a file, gets the permission bits of the extract it quotes
-// (less the process's mask), whatever the replaced file had.
-TEST_F(FileSystemTest, ReplaceFileWithRightsOfTakesTheModelsPermissionsAlways) {
-    struct Case {
-        mode_t model;
-        mode_t mask;
-        std::optional<mode_t> existing;
-        mode_t expected;
-    };
-    const Case cases[] = {
-        {0600, 022, std::nullopt, 0600},
-        {0600, 022, 0644, 0600},  // a wider report file is narrowed
-        {0640, 022, 0666, 0640},
-        {0644, 022, 0600, 0644},  // a report is as readable as its extract
-        {0666, 077, 0644, 0600},  // never more than the mask allows
-    };
-    const std::string model = PathOf("W2_EXTRACT.txt");
-    const std::string target = PathOf("REPORT.csv");
-    for (const Case& c : cases) {
-        const std::string label = std::to_string(c.model) + "/" + std::to_string(c.mask);
-        Write(model, "FORM W-2\r\n");
-        ASSERT_EQ(chmod(model.c_str(), c.model), 0);
-        unlink(target.c_str());
-        if (c.existing) {
-            Write(target, "earlier");
-            ASSERT_EQ(chmod(target.c_str(), *c.existing), 0);
-        }
-        const mode_t previousMask = umask(c.mask);
-        files.ReplaceFileWithRightsOf(target, "a,b\r\n", model);
-        umask(previousMask);
-        struct stat info {};
-        ASSERT_EQ(stat(target.c_str(), &info), 0) << label;
-        EXPECT_EQ(info.st_mode & 07777, c.expected) << label;
-        EXPECT_EQ(Read(target), "a,b\r\n") << label;
-    }
-}
-#endif
 // A new file written from another one (an import file from its extract) gets that file's
-// permission bits less the process's mask; a replaced file keeps its own bits.
+// permission bits less the process's mask; a replaced file keeps its own bits. A report
+// (ReplaceFileWithRightsOf) gets the extract's bits, new or replacing a file, whatever the
+// replaced file had.
 TEST_F(FileSystemTest, ReplaceFileLikeTakesTheModelsPermissionsForANewFile) {
     struct Case {
+        bool report;  // ReplaceFileWithRightsOf rather than ReplaceFileLike
         mode_t model;
         mode_t mask;
         std::optional<mode_t> existing;  // the file replaced, if any
         mode_t expected;
     };
     const Case cases[] = {
-        {0600, 022, std::nullopt, 0600},
-        {0640, 022, std::nullopt, 0640},
-        {0666, 077, std::nullopt, 0600},  // never more than the mask allows
-        {0644, 022, std::nullopt, 0644},
-        {0755, 022, std::nullopt, 0755},
-        {0600, 022, 0644, 0644},  // a replaced file keeps its own
-        {0644, 022, 0600, 0600},
+        {false, 0600, 022, std::nullopt, 0600},
+        {false, 0640, 022, std::nullopt, 0640},
+        {false, 0666, 077, std::nullopt, 0600},  // never more than the mask allows
+        {false, 0644, 022, std::nullopt, 0644},
+        {false, 0755, 022, std::nullopt, 0755},
+        {false, 0600, 022, 0644, 0644},  // a replaced file keeps its own
+        {false, 0644, 022, 0600, 0600},
+        {true, 0600, 022, std::nullopt, 0600},
+        {true, 0600, 022, 0644, 0600},  // a wider report file is narrowed
+        {true, 0640, 022, 0666, 0640},
+        {true, 0644, 022, 0600, 0644},  // a report is as readable as its extract
+        {true, 0666, 077, 0644, 0600},  // never more than the mask allows
     };
     const std::string model = PathOf("W2_EXTRACT.txt");
     const std::string target = PathOf("2019DM_W2_EXTRACT.txt");
     for (const Case& c : cases) {
-        const std::string label = std::to_string(c.model) + "/" + std::to_string(c.mask);
+        const std::string label = std::string(c.report ? "report " : "") +
+                                  std::to_string(c.model) + "/" + std::to_string(c.mask);
         Write(model, "FORM W-2\r\n");
         ASSERT_EQ(chmod(model.c_str(), c.model), 0);
         unlink(target.c_str());
@@ -480,7 +451,11 @@ TEST_F(FileSystemTest, ReplaceFileLikeTakesTheModelsPermissionsForANewFile) {
             ASSERT_EQ(chmod(target.c_str(), *c.existing), 0);
         }
         const mode_t previousMask = umask(c.mask);
-        files.ReplaceFileLike(target, "a,b\r\n", model);
+        if (c.report) {
+            files.ReplaceFileWithRightsOf(target, "a,b\r\n", model);
+        } else {
+            files.ReplaceFileLike(target, "a,b\r\n", model);
+        }
         umask(previousMask);
         struct stat info {};
         ASSERT_EQ(stat(target.c_str(), &info), 0) << label;
