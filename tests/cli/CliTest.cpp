@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "catalogue/uSchema.h"
+#include "Example1098E.h"
 #include "cli/CliMain.h"
+
+#include <nlohmann/json.hpp>
 
 namespace ql {
 namespace {
@@ -228,6 +233,32 @@ TEST(HelpAndVersion, ManualPageSynopsisEqualsTheHelp) {
     expected.push_back(general[1].substr(general[1].find_first_not_of(' ')));
     expected.push_back(general[2].substr(general[2].find_first_not_of(' ')));
     EXPECT_EQ(manual, expected);
+}
+
+// An extract in a folder with a non-ASCII name, on every system: the text and JSON reports
+// name it as the system does, and the JSON's name, parsed, opens the file (on Windows too,
+// where names reach the system as UTF-16).
+TEST(CheckCommandNames, ANonAsciiFolderIsNamedAsTheSystemNamesIt) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() /
+                          ("ql-names-" + std::to_string(std::random_device{}()));
+    const std::u8string folderName = u8"Donn\u00e9es 2019";
+    const fs::path folder = base / folderName;
+    fs::create_directories(folder);
+    const fs::path file = folder / "W2 BAD.txt";
+    std::ofstream(file, std::ios::binary)
+        << "FORM 1098-E\r\n" << testing::kKey1098E
+        << "\r\n{BEGIN DATA}\r\nFIRST RECIPIENT\r\n123-45-6789\r\n12.3.4\r\n{END DATA}\r\n";
+    const std::u8string u8name = file.u8string();
+    const std::string extract(u8name.begin(), u8name.end());
+
+    const nlohmann::json json = nlohmann::json::parse(RunTool({"check", "--format", "json", extract}).out);
+    const std::string named = json["extract"];
+    EXPECT_EQ(named, extract);
+    EXPECT_TRUE(fs::exists(fs::path(std::u8string(named.begin(), named.end()))));
+    EXPECT_NE(RunTool({"check", extract}).out.find("EXTRACT = " + extract + "\n"), std::string::npos);
+    std::error_code ignored;
+    fs::remove_all(base, ignored);
 }
 
 TEST(HelpAndVersion, CommandHelpShowsItsOwnUsage) {
