@@ -210,6 +210,9 @@ TEST_F(ReportWindowTest, SavesEachFormatByTheFileSuffix) {
 
 // A folder named like markup shows as written: the labels never take text for rich text.
 TEST_F(ReportWindowTest, LabelsShowPathsAndExtractTextAsPlainText) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows file names cannot hold < and >";
+#endif
     ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("<b>")));
     TfmReport& report = CheckExtract(Write("<b>/EXTRACT.txt", kExtract));
     for (const QLabel* label : {report.lSummary, report.lTinTypes, form.TypeStatus}) {
