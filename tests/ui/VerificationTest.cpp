@@ -47,7 +47,7 @@ class VerificationTest : public ::testing::Test {
 protected:
     VerificationTest() { form.SetTemplateViewer(&viewer); }
 
-    // Writes an extract into the temporary folder and returns its specification.
+    // Writes an extract into the temporary folder and returns its full name.
     std::string WriteExtract(const std::string& content, const char* name = "EXTRACT.txt") {
         const QString path = folder.filePath(QString::fromLatin1(name));
         QFile file(path);
