@@ -332,29 +332,38 @@ std::string_view FieldTypeDefault(char code) {
 
 namespace {
 
-// The conversion of one row of the table, its row fixed when compiled.
-template <const FieldType& kType>
-ConversionOutcome ConvertByRow(std::string_view trimmedValue, const ValueContext& context,
-                               std::string& stored) {
+// The conversion of a value by one row of the table.
+inline ConversionOutcome ConvertWith(const FieldType& type, std::string_view trimmedValue,
+                                     const ValueContext& context, std::string& stored) {
     ConversionOutcome outcome;
     stored.assign(trimmedValue);
     std::string_view tinType;
-    if (!kType.rule(stored, context, tinType)) {
+    if (!type.rule(stored, context, tinType)) {
         outcome.accepted = false;
-        outcome.errorPhrase = kType.errorPhrase;
+        outcome.errorPhrase = type.errorPhrase;
         return outcome;
     }
     outcome.tinType = tinType;
     return outcome;
 }
 
+// The conversion of one row of the table, its row fixed when compiled.
+template <std::size_t kRow>
+ConversionOutcome ConvertByRow(std::string_view trimmedValue, const ValueContext& context,
+                               std::string& stored) {
+    return ConvertWith(kFieldTypes[kRow], trimmedValue, context, stored);
+}
+
+ConversionOutcome ConvertUnknown(std::string_view trimmedValue, const ValueContext& context,
+                                 std::string& stored) {
+    return ConvertWith(kUnknownFieldType, trimmedValue, context, stored);
+}
+
 template <std::size_t... kRows>
 constexpr auto MakeRuleOfCode(std::index_sequence<kRows...>) {
     std::array<ConversionRule, 256> rules{};
-    rules.fill(ConvertByRow<kUnknownFieldType>);
-    ((rules[static_cast<unsigned char>(kFieldTypes[kRows].code)] =
-          ConvertByRow<kFieldTypes[kRows]>),
-     ...);
+    rules.fill(ConvertUnknown);
+    ((rules[static_cast<unsigned char>(kFieldTypes[kRows].code)] = ConvertByRow<kRows>), ...);
     return rules;
 }
 
