@@ -212,6 +212,36 @@ namespace {
 // The states of a slot in the tables that signal handlers read.
 constexpr int kFree = 0, kFilling = 1, kReady = 2;
 
+// A slot of such a table held while it lives: claimed free, filled, and only then marked
+// ready, so that a handler never reads a half-filled slot. Nothing is held when every slot
+// is taken.
+template <typename Slot>
+class HeldSlot {
+public:
+    HeldSlot() = default;
+    ~HeldSlot() {
+        if (slot_ != nullptr) slot_->state.store(kFree);
+    }
+    HeldSlot(const HeldSlot&) = delete;
+    HeldSlot& operator=(const HeldSlot&) = delete;
+
+    template <std::size_t kSlots, typename Fill>
+    void Claim(Slot (&slots)[kSlots], const Fill& fill) {
+        for (Slot& slot : slots) {
+            int expected = kFree;
+            if (!slot.state.compare_exchange_strong(expected, kFilling)) continue;
+            fill(slot);
+            slot.state.store(kReady);
+            slot_ = &slot;
+            return;
+        }
+    }
+    const Slot* get() const { return slot_; }
+
+private:
+    Slot* slot_ = nullptr;
+};
+
 // The mappings of files being read, for the SIGBUS handler: a fixed table it can read
 // without locks or memory management.
 struct MappingSlot {
@@ -260,26 +290,16 @@ class GuardedMapping {
 public:
     GuardedMapping(const void* begin, std::size_t size) {
         HandleBusErrors();
-        for (MappingSlot& slot : gMappingSlots) {
-            int expected = kFree;
-            if (!slot.state.compare_exchange_strong(expected, kFilling)) continue;
+        slot_.Claim(gMappingSlots, [begin, size](MappingSlot& slot) {
             slot.begin = reinterpret_cast<std::uintptr_t>(begin);
             slot.size = size;
             slot.cut.store(false);
-            slot.state.store(kReady);
-            slot_ = &slot;
-            return;
-        }
+        });
     }
-    ~GuardedMapping() {
-        if (slot_ != nullptr) slot_->state.store(kFree);
-    }
-    GuardedMapping(const GuardedMapping&) = delete;
-    GuardedMapping& operator=(const GuardedMapping&) = delete;
-    bool WasCut() const { return slot_ != nullptr && slot_->cut.load(); }
+    bool WasCut() const { return slot_.get() != nullptr && slot_.get()->cut.load(); }
 
 private:
-    MappingSlot* slot_ = nullptr;
+    HeldSlot<MappingSlot> slot_;
 };
 
 // What tells one version of a file from another.
@@ -394,26 +414,16 @@ class RemovedOnSignal {
 public:
     RemovedOnSignal(int folder, const std::string& name) {
         HandleEndingSignals();
-        for (SignalSlot& slot : gSignalSlots) {
-            int expected = kFree;
-            if (!slot.state.compare_exchange_strong(expected, kFilling)) continue;
+        slot_.Claim(gSignalSlots, [folder, &name](SignalSlot& slot) {
             slot.folder = folder;
             const std::size_t size = std::min(name.size(), sizeof slot.name - 1);
             std::memcpy(slot.name, name.data(), size);
             slot.name[size] = '\0';
-            slot.state.store(kReady);
-            slot_ = &slot;
-            return;
-        }
+        });
     }
-    ~RemovedOnSignal() {
-        if (slot_ != nullptr) slot_->state.store(kFree);
-    }
-    RemovedOnSignal(const RemovedOnSignal&) = delete;
-    RemovedOnSignal& operator=(const RemovedOnSignal&) = delete;
 
 private:
-    SignalSlot* slot_ = nullptr;
+    HeldSlot<SignalSlot> slot_;
 };
 
 // The folder a final name lies in, open for the calls that work relative to it, and the

@@ -12,10 +12,18 @@ FieldListItemModel::FieldListItemModel(const FieldListModel& fields, SetMark set
 
 void FieldListItemModel::Reload() {
     beginResetModel();
+    shown_ = fields_.Items();
     endResetModel();
 }
 
 void FieldListItemModel::MarksChanged() {
+    if (shown_.size() != fields_.Items().size()) {
+        Reload();
+        return;
+    }
+    for (std::size_t row = 0; row < shown_.size(); ++row) {
+        shown_[row].checked = fields_.Items()[row].checked;
+    }
     if (rowCount() == 0) return;
     emit dataChanged(index(0), index(rowCount() - 1), {Qt::CheckStateRole});
 }
@@ -27,12 +35,12 @@ void FieldListItemModel::SetHeader(const QString& header) {
 }
 
 int FieldListItemModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : fields_.FieldItemCount();
+    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
 }
 
 QVariant FieldListItemModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const FieldListModel::Item& field = fields_.Items()[static_cast<std::size_t>(index.row())];
+    const FieldListModel::Item& field = shown_[static_cast<std::size_t>(index.row())];
     switch (role) {
         case Qt::DisplayRole:
             return DisplayText(field.caption);
@@ -48,9 +56,9 @@ QVariant FieldListItemModel::data(const QModelIndex& index, int role) const {
 bool FieldListItemModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rowCount()) return false;
     const bool checked = value.toInt() == Qt::Checked;
-    if (fields_.Items()[static_cast<std::size_t>(index.row())].checked != checked) {
+    if (shown_[static_cast<std::size_t>(index.row())].checked != checked) {
         setMark_(index.row(), checked);
-        emit dataChanged(index, index, {Qt::CheckStateRole});
+        MarksChanged();
     }
     emit MarkSet(index.row());
     return true;

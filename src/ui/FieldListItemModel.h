@@ -1,9 +1,13 @@
 #pragma once
 // The run's field list as the window's list view shows it: one checkable row per field
 // of the chosen form, its caption as text. The marks live in the FieldListModel alone;
-// a mark set in the view is passed on to whoever owns that list.
+// a mark set in the view is passed on to whoever owns that list. The view reads a copy of
+// the list taken on the window's thread (Reload, MarksChanged): a verification on the
+// worker thread loads the list anew while the window repaints, and the view must never
+// read it then.
 
 #include <functional>
+#include <vector>
 
 #include <QAbstractListModel>
 #include <QString>
@@ -43,6 +47,7 @@ private:
     const FieldListModel& fields_;
     SetMark setMark_;
     QString header_;
+    std::vector<FieldListModel::Item> shown_;  // what the view shows, taken from fields_
 };
 
 }  // namespace ql

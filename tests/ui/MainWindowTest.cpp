@@ -27,6 +27,8 @@
 #include "ui/uQLDataMergeTemplate.h"
 #include "values/FieldTypes.h"
 
+#include "ui/FieldListItemModel.h"
+
 namespace ql::testing {
 namespace {
 
@@ -283,6 +285,26 @@ TEST_F(MainWindowTest, ViewerAppearsAtTheMainWindowsCornerWithItsOwnFixedSize) {
     form.bDisplay->click();
     EXPECT_EQ(viewer.pos(), form.pos());
     EXPECT_EQ(viewer.size(), QSize(688, 446));
+}
+
+// The view reads the list as it was last shown: a run on the worker thread may load
+// another form's list meanwhile, and the rows the view still paints stay valid.
+TEST(FieldListItemModelTest, ShowsTheListTakenOnTheWindowsThread) {
+    FieldListModel fields;
+    fields.SetFormSelectorText("W-2");
+    fields.LoadFieldList();
+    FieldListItemModel shown(fields, [&fields](int row, bool checked) { fields.SetChecked(row, checked); });
+    shown.Reload();
+    const int rows = shown.rowCount();
+    const QString first = shown.data(shown.index(0)).toString();
+    fields.SetFormSelectorText("1098-E");
+    fields.LoadFieldList();  // as a run would, while the window repaints
+    ASSERT_NE(static_cast<int>(fields.Items().size()), rows);
+    EXPECT_EQ(shown.rowCount(), rows);
+    EXPECT_EQ(shown.data(shown.index(0)), first);
+    EXPECT_EQ(shown.data(shown.index(rows - 1), Qt::CheckStateRole), Qt::Unchecked);
+    shown.Reload();
+    EXPECT_EQ(shown.rowCount(), static_cast<int>(fields.Items().size()));
 }
 
 }  // namespace
