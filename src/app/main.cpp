@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     ql::FileSystem files;
     ql::TextDirectoryStore store;
     TApplication app(argc, argv);
+    const ql::PrivateToolkitSettings toolkitSettings;
     // The menu entry's name, so that Wayland matches the window to it, and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.quillory.QL2019DM"));
     QApplication::setWindowIcon(WindowIcon());

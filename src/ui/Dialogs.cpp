@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QSettings>
+#include <QFontMetrics>
 #include <QStringList>
 
 #include "ui/FailureDisplay.h"
@@ -44,6 +47,13 @@ public:
     QtProgressDisplay(QWidget* parent, const std::string& label, std::size_t total)
         : dialog_(DisplayText(label), QObject::tr("Cancel"), 0, Clamp(total), parent) {
         dialog_.setWindowTitle(DisplayText(kApplicationTitle));
+        // The bar tells how many records of how many, not a percentage.
+        auto* bar = new QProgressBar(&dialog_);
+        bar->setTextVisible(true);
+        bar->setAlignment(Qt::AlignCenter);
+        dialog_.setBar(bar);
+        bar_ = bar;
+        dialog_.setMinimumWidth(WidthForTitle(dialog_.windowTitle()));
         // The label may quote an extract's name: shown as written, never as markup.
         auto* plainLabel = new QLabel(&dialog_);
         plainLabel->setTextFormat(Qt::PlainText);
@@ -62,6 +72,8 @@ public:
     QtProgressDisplay& operator=(const QtProgressDisplay&) = delete;
 
     bool Update(std::size_t done, std::size_t total) override {
+        bar_->setFormat(total == 0 ? QString()
+                                   : QString::fromStdString(ProgressCountText(done, total)));
         dialog_.setMaximum(Clamp(total));
         dialog_.setValue(Clamp(done));
         return !dialog_.wasCanceled();
@@ -71,7 +83,15 @@ public:
 private:
     static int Clamp(std::size_t n) { return n > 0x7fffffff ? 0x7fffffff : static_cast<int>(n); }
 
+    // Room for the title in the title bar beside its buttons, whatever the font.
+    static int WidthForTitle(const QString& title) {
+        const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+        constexpr int kTitleBarButtons = 160;
+        return metrics.horizontalAdvance(title) * 5 / 4 + kTitleBarButtons;
+    }
+
     QProgressDialog dialog_;
+    QProgressBar* bar_ = nullptr;
 };
 
 // The folder part of a native file name, "" when it has none.
@@ -82,6 +102,29 @@ std::string FolderOf(const std::string& file) {
 }
 
 }  // namespace
+
+std::string GroupedNumber(std::size_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
+std::string ProgressCountText(std::size_t done, std::size_t total) {
+    return GroupedNumber(done) + " of " + GroupedNumber(total) + " records";
+}
+
+PrivateToolkitSettings::PrivateToolkitSettings() {
+    if (!folder_.isValid()) return;
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, folder_.path());
+    }
+}
+
+PrivateToolkitSettings::~PrivateToolkitSettings() = default;
+
+std::string PrivateToolkitSettings::Folder() const {
+    return folder_.isValid() ? NativeFileSpec(folder_.path()) : std::string();
+}
 
 std::string DefaultDocumentsFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

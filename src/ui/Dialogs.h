@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <QTemporaryDir>
+
 class QDialog;
 class QFileDialog;
 class QPrinter;
@@ -88,6 +90,26 @@ private:
 
     std::string lastFolder_;  // empty until a file was chosen or remembered
 };
+
+// Qt's own file dialog keeps its history in the user's settings ("QtProject"); while
+// this object lives the toolkit's user settings go to a private folder of its own,
+// removed with it, so that the program writes nothing the user did not save.
+class PrivateToolkitSettings {
+public:
+    PrivateToolkitSettings();
+    ~PrivateToolkitSettings();
+    PrivateToolkitSettings(const PrivateToolkitSettings&) = delete;
+    PrivateToolkitSettings& operator=(const PrivateToolkitSettings&) = delete;
+    std::string Folder() const;
+
+private:
+    QTemporaryDir folder_;
+};
+
+// "1,234,567": a count as the windows show it.
+std::string GroupedNumber(std::size_t number);
+// "123,456 of 500,000 records": the progress window's bar.
+std::string ProgressCountText(std::size_t done, std::size_t total);
 
 // The user's Documents folder, else the home folder.
 std::string DefaultDocumentsFolder();

@@ -1,7 +1,10 @@
 #include "ui/uQLDataMerge.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QEvent>
@@ -76,6 +79,26 @@ protected:
     }
 };
 
+// Shift+F10 opens a list's context menu, as the Menu key does.
+class MenuKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::ShiftModifier) return false;
+        auto* view = static_cast<QAbstractItemView*>(watched);
+        const QRect item = view->visualRect(view->currentIndex());
+        const QPoint inViewport = item.isValid() ? item.center() : QPoint(4, 4);
+        const QPoint at = view->viewport()->mapTo(view, inViewport);
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, view->mapToGlobal(at));
+        QCoreApplication::sendEvent(view, &menu);
+        return true;
+    }
+};
+
 // The field list's context menu: every mark set or cleared runs the click's reaction.
 struct CheckAllAction {
     const char* caption;
@@ -99,6 +122,13 @@ QPushButton* MakeButton(const char* caption, const QRect& geometry, QWidget* par
 }
 
 }  // namespace
+
+QPoint PlaceInside(const QSize& frame, const QRect& available) {
+    const QPoint centred = available.center() - QRect(QPoint(0, 0), frame).center();
+    const int left = std::max(available.left(), std::min(centred.x(), available.right() + 1 - frame.width()));
+    const int top = std::max(available.top(), std::min(centred.y(), available.bottom() + 1 - frame.height()));
+    return {left, top};
+}
 
 TForm1::TForm1(IDialogs& dialogs, IFileSystem& files, ITextDirectoryStore& store, QWidget* parent)
     : QWidget(parent),
@@ -174,6 +204,7 @@ void TForm1::CreateControls() {
 
 void TForm1::CreateFieldListActions() {
     lvDestination->setContextMenuPolicy(Qt::ActionsContextMenu);
+    lvDestination->installEventFilter(new MenuKeyFilter(lvDestination));
     for (const CheckAllAction& entry : kCheckAllActions) {
         auto* action = new QAction(QString::fromLatin1(entry.caption), lvDestination);
         action->setShortcut(entry.shortcut);
@@ -269,7 +300,7 @@ bool TForm1::ShowAtStartUp() {
     if (completed) FExitStatus = kExitSaved;
     if (FCloseAtStartUp) return false;
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        move(screen->availableGeometry().center() - rect().center());
+        move(PlaceInside(frameGeometry().size(), screen->availableGeometry()));
     }
     show();
     return true;
@@ -431,10 +462,13 @@ std::optional<std::string> TForm1::ChooseExtract() {
     return FDialogs.OpenFile(this, request);
 }
 
+// When the program was started with an extract's name, the exit status follows the
+// last verification in the window: the user may fix the extract and save it here.
 void TForm1::bVerifyClick() {
     if (FRunning) return;
     const std::optional<std::string> file = ChooseExtract();
     if (!file) return;
+    if (FExtractNamed) FExitStatus = kExitNotSaved;
     RunVerification(*file);
     const std::string summary =
         BuildSummaryText(FRun.ExtractFile(), FRun.FormName(), FRun.Output().Count());
@@ -444,6 +478,7 @@ void TForm1::bVerifyClick() {
                             MessageButtons::YesNo, MessageIcon::Question);
     if (answer == MessageAnswer::Yes) {
         SaveImportFile();
+        if (FExtractNamed) FExitStatus = kExitSaved;
     } else {
         FRun.DiscardPendingOutput();
     }
@@ -479,6 +514,7 @@ void TForm1::FormShow() {
     // Absolute before anything else, so that the folder handed to Quillory is one its
     // importer, started elsewhere, can find.
     const std::string extractFile = AbsoluteFileName(given);
+    FExtractNamed = true;
     if (!FFiles.IsExistingFile(extractFile)) {
         FDialogs.MessageBox(MessageParent(), LocalBytes(windowTitle()),
                             MissingExtractMessage(extractFile, programName), MessageButtons::Ok,

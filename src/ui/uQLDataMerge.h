@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include "extract/Ports.h"
@@ -36,6 +39,10 @@ class TfmTemplate;
 inline constexpr int kExitSaved = 0;          // import file saved (or no extract named)
 inline constexpr int kExitNotSaved = 1;       // the verification failed or was cancelled
 inline constexpr int kExitNoSuchExtract = 2;  // the named extract does not exist
+
+// Where a window of `frame`'s outer size goes: centred in `available`, but never with its
+// top or left edge (its title bar) outside it, however large it is.
+QPoint PlaceInside(const QSize& frame, const QRect& available);
 
 // The window shows the run's form choice and field list; every verification goes
 // through the run, on a worker thread.
@@ -128,6 +135,7 @@ private:
     unsigned FShownRevision = 0;
     std::vector<bool> FReportedMarks;
     bool FCloseAtStartUp = false;
+    bool FExtractNamed = false;  // the command line named an existing extract
     int FExitStatus = kExitSaved;
     bool FLoadingFieldList = false;
     bool FRunning = false;

@@ -64,6 +64,8 @@ void SetUpTable(QTableView* table) {
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setWordWrap(false);
+    // Tab goes on to the next control; the arrows move between cells.
+    table->setTabKeyNavigation(false);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setMaximumSectionSize(kMaxColumnWidth);
 }

@@ -55,6 +55,8 @@ void TfmTemplate::CreateControls() {
     RzMemo1->setWordWrapMode(QTextOption::NoWrap);
     RzMemo1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     RzMemo1->setFocusPolicy(Qt::ClickFocus);
+    // Read-only, yet with a cursor: Ctrl+Home, Ctrl+End and the arrows move through it.
+    RzMemo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     RzMemo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RzMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RzMemo1->setFont(TemplateFont());

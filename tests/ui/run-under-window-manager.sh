@@ -2,6 +2,7 @@
 # Runs window tests on a virtual X server with a window manager, where windows get real
 # frames that the manager tells only once they are shown (the offscreen platform knows
 # them at once).   run-under-window-manager.sh TEST_PROGRAM GTEST_FILTER
+# QL_TEST_SCREEN sets the screen (1280x1024x24 unless given).
 # Exit 77 (skipped) where Xvfb or openbox is not installed.
 set -euo pipefail
 program=$1
@@ -32,4 +33,4 @@ QT_QPA_PLATFORM=xcb "$2" --gtest_filter="$3" || status=$?
 kill "$manager" 2>/dev/null || true
 exit "$status"
 SESSION
-xvfb-run -a -s "-screen 0 1280x1024x24" bash "$session/run" "$session" "$program" "$filter"
+xvfb-run -a -s "-screen 0 ${QL_TEST_SCREEN:-1280x1024x24}" bash "$session/run" "$session" "$program" "$filter"
