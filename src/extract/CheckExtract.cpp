@@ -2,6 +2,8 @@
 
 #include "extract/Failure.h"
 #include "extract/FieldListModel.h"
+#include "extract/ProblemAdvice.h"
+#include "values/StringHelpers.h"
 
 namespace ql {
 
@@ -48,7 +50,36 @@ bool IsFormRule(SegmentRule rule) {
     return rule == SegmentRule::F1 || rule == SegmentRule::F2;
 }
 
-ExtractReport SegmentFailureReport(const VerificationRun& run, const SegmentFailure& failure) {
+bool IsMarker(std::string_view line, std::string_view marker) {
+    return UpperCaseAscii(line) == marker;
+}
+
+// Why rule D5 failed: the record where the values stop fitting their fields' types.
+std::optional<std::string> OutOfStepHint(const VerificationRun& run, const ValueContext& context) {
+    std::vector<RecordField> fields;
+    const auto& items = run.FieldList().Items();
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        if (items[index].checked) fields.push_back({index, items[index].caption, items[index].typeCode});
+    }
+    std::vector<std::string_view> data;
+    std::size_t firstDataLine = 0;
+    LineCursor cursor = run.Lines().Lines();
+    std::string_view line;
+    for (std::size_t number = 1; cursor.Next(line); ++number) {
+        if (firstDataLine == 0) {
+            if (IsMarker(line, "{BEGIN DATA}")) firstDataLine = number + 1;
+            continue;
+        }
+        if (IsMarker(line, "{END DATA}")) break;
+        data.push_back(line);
+    }
+    const std::optional<OutOfStep> step = FindOutOfStep(data, firstDataLine, fields, context);
+    if (!step) return std::nullopt;
+    return OutOfStepText(*step, fields.size(), data.size());
+}
+
+ExtractReport SegmentFailureReport(const VerificationRun& run, const SegmentFailure& failure,
+                                   const ValueContext& context) {
     ExtractReport report;
     report.extract = run.ExtractFile();
     report.rule = std::string(SegmentRuleName(failure.Rule()));
@@ -56,6 +87,7 @@ ExtractReport SegmentFailureReport(const VerificationRun& run, const SegmentFail
     if (failure.Rule() == SegmentRule::F1 && BeginsWithByteOrderMark(run.Lines().Text())) {
         report.hint = std::string(kUnicodeFileHint);
     }
+    if (failure.Rule() == SegmentRule::D5) report.hint = OutOfStepHint(run, context);
     if (!IsFormRule(failure.Rule())) {
         report.form = run.FormName();
         if (FormHasTinType(run.FieldList())) report.tinTypes = TinTypeCounts{};
@@ -75,7 +107,7 @@ ExtractReport CheckExtract(VerificationRun& run, const std::string& extractFile,
         try {
             run.Verify(extractFile, context, watch, OutputPlan::Discard);
         } catch (const SegmentFailure& failure) {
-            return SegmentFailureReport(run, failure);
+            return SegmentFailureReport(run, failure, context);
         } catch (const SilentAbort&) {
             if (watch.Stopped() || builder.ErrorCount() == 0) throw;
         }
