@@ -513,6 +513,50 @@ std::string TotalText(const ReportTotal& total) {
     return (negative ? "-" : "") + digits.substr(0, digits.size() - 4) + "." + fraction;
 }
 
+std::optional<Sum128> ParseControlTotal(std::string_view text, char code) {
+    const bool whole = TotalKindOf(code) == TotalKind::WholeNumber;
+    std::string digits;
+    bool negative = false;
+    bool point = false;
+    std::size_t decimals = 0;
+    for (const char ch : text) {
+        if (ch == ' ' || ch == ',' || (ch == '$' && digits.empty())) continue;
+        if (ch == '-' && digits.empty() && !negative && !point) {
+            negative = true;
+        } else if (ch == '.' && !point && !whole) {
+            point = true;
+        } else if (ch >= '0' && ch <= '9' && digits.size() < 30) {
+            if (point && ++decimals > 4) return std::nullopt;
+            digits += ch;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits.empty()) return std::nullopt;
+    Sum128 value = 0;
+    for (const char ch : digits) value = value * 10 + (ch - '0');
+    if (!whole) {
+        for (std::size_t i = decimals; i < 4; ++i) value *= 10;
+    }
+    return negative ? -value : value;
+}
+
+std::string ControlDifferenceText(const ReportTotal& total) {
+    if (total.control.empty()) return {};
+    const std::optional<Sum128> control = ParseControlTotal(total.control, total.code);
+    if (!control) return "?";
+    ReportTotal difference = total;
+    difference.sum = total.sum - *control;
+    return TotalText(difference);
+}
+
+bool HasControlTotals(const ExtractReport& report) {
+    for (const ReportTotal& total : report.totals) {
+        if (!total.control.empty()) return true;
+    }
+    return false;
+}
+
 std::string Latin1ToUtf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());

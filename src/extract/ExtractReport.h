@@ -77,7 +77,16 @@ struct ReportTotal {
     char code = 'c';
     Sum128 sum = 0;  // amounts in ten-thousandths, whole numbers as they are
     std::size_t nonzero = 0;
+    std::string control;  // the control total the user typed to reconcile; empty: none
 };
+
+// The control total the user typed, in the sum's unit: "1,234.56", "$1234.5", "-12"; whole
+// numbers without decimals. None for empty or unreadable text.
+std::optional<Sum128> ParseControlTotal(std::string_view text, char code);
+// The sum less the control total, as TotalText writes sums ("0.00" when they agree);
+// "?" for a control total that cannot be read, "" for none.
+std::string ControlDifferenceText(const ReportTotal& total);
+
 
 struct TinTypeCounts {
     std::size_t ein = 0;
@@ -101,6 +110,9 @@ struct ExtractReport {
     std::vector<ReportTotal> totals;
     std::optional<TinTypeCounts> tinTypes;  // when the form is known and has a TIN-type field
 };
+
+// True when any total of the report carries a control total.
+bool HasControlTotals(const ExtractReport& report);
 
 // The first record that held each key (a TIN and its field): open addressing, one
 // probe sequence per look-up, no allocation per key.

@@ -79,6 +79,10 @@ Json TotalsJson(const ExtractReport& report) {
         object["code"] = std::string(1, total.code);
         object["sum"] = TotalText(total);
         object["nonzero"] = total.nonzero;
+        if (!total.control.empty()) {
+            object["control"] = Text(total.control);
+            object["difference"] = ControlDifferenceText(total);
+        }
         totals.push_back(std::move(object));
     }
     return totals;
@@ -190,6 +194,35 @@ std::string Html(std::string_view bytes) {
     return out;
 }
 
+// A number as the tables write them: digits with a sign and a decimal point at most.
+bool IsNumberCell(std::string_view cell) {
+    if (!cell.empty() && cell.front() == '-') cell.remove_prefix(1);
+    if (cell.empty()) return false;
+    bool point = false;
+    for (const char ch : cell) {
+        if (ch == '.' && !point) {
+            point = true;
+        } else if (ch < '0' || ch > '9') {
+            return false;
+        }
+    }
+    return cell.front() != '.' && cell.back() != '.';
+}
+
+// A cell's text with its leading and trailing blanks shown as marks a reader can see.
+std::string HtmlCell(std::string_view cell) {
+    const std::string_view kBlank = "<span class=\"blank\" title=\"blank\">&#x2423;</span>";
+    std::size_t lead = 0;
+    while (lead < cell.size() && cell[lead] == ' ') ++lead;
+    std::size_t trail = 0;
+    while (trail < cell.size() - lead && cell[cell.size() - 1 - trail] == ' ') ++trail;
+    std::string out;
+    for (std::size_t i = 0; i < lead; ++i) out += kBlank;
+    out += Html(cell.substr(lead, cell.size() - lead - trail));
+    for (std::size_t i = 0; i < trail; ++i) out += kBlank;
+    return out;
+}
+
 void AppendHtmlTable(std::string& out, std::string_view title, const Row& header,
                      const std::vector<Row>& rows) {
     out += "<h2>" + Html(title) + "</h2>\n<table>\n<tr>";
@@ -197,7 +230,10 @@ void AppendHtmlTable(std::string& out, std::string_view title, const Row& header
     out += "</tr>\n";
     for (const Row& row : rows) {
         out += "<tr>";
-        for (const std::string& cell : row) out += "<td>" + Html(cell) + "</td>";
+        for (const std::string& cell : row) {
+            out += IsNumberCell(cell) ? "<td class=\"n\">" : "<td>";
+            out += HtmlCell(cell) + "</td>";
+        }
         out += "</tr>\n";
     }
     out += "</table>\n";
@@ -283,12 +319,26 @@ std::vector<Row> TableRows(const ExtractReport& report, ReportSeverity severity,
 }
 
 std::vector<Row> TotalRows(const ExtractReport& report) {
+    const bool reconciled = HasControlTotals(report);
     std::vector<Row> rows;
     for (const ReportTotal& t : report.totals) {
         rows.push_back(
             {Number(t.index), t.caption, std::string(1, t.code), TotalText(t), Number(t.nonzero)});
+        if (reconciled) {
+            rows.back().push_back(t.control);
+            rows.back().push_back(ControlDifferenceText(t));
+        }
     }
     return rows;
+}
+
+// The totals' header, with the reconciliation's two columns when the user typed any.
+Row TotalHeader(const ExtractReport& report, Row header) {
+    if (!HasControlTotals(report)) return header;
+    const bool upper = header.front() == "INDEX";
+    header.push_back(upper ? "CONTROL" : "Control total");
+    header.push_back(upper ? "DIFFERENCE" : "Difference");
+    return header;
 }
 
 std::vector<Row> TinTypeRows(const TinTypeCounts& c) {
@@ -401,7 +451,8 @@ std::string ReportText(const ExtractReport& report, bool showTins) {
         out += MoreNote(report.notices.size(), report.noticeCount);
     }
     if (!report.totals.empty()) {
-        AppendTable(out, "TOTALS", {"INDEX", "CAPTION", "CODE", "SUM", "NONZERO"},
+        AppendTable(out, "TOTALS",
+                    TotalHeader(report, {"INDEX", "CAPTION", "CODE", "SUM", "NONZERO"}),
                     TotalRows(report));
     }
     if (report.tinTypes)
@@ -413,7 +464,8 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
     std::string out =
         "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Extract report</title>\n"
         "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
-        "td,th{border:1px solid #999;padding:2px 6px;text-align:left}</style>\n"
+        "td,th{border:1px solid #999;padding:2px 6px;text-align:left}"
+        "td.n{text-align:right}.blank{color:#999}</style>\n"
         "</head>\n<body>\n<h1>Extract report</h1>\n";
     out += "<p>EXTRACT = " + Html(report.extract) + "</p>\n<p>" + Html(SummaryLine(report)) +
            "</p>\n";
@@ -427,7 +479,8 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
     AppendHtmlTable(out, "Notices",
                     {"Line", "Record", "Field", "Caption", "Code", "Value", "Stored", "Kind"},
                     TableRows(report, ReportSeverity::Notice, kNoticeColumns, showTins, false));
-    AppendHtmlTable(out, "Totals", {"Index", "Caption", "Code", "Sum", "Non-zero records"},
+    AppendHtmlTable(out, "Totals",
+                    TotalHeader(report, {"Index", "Caption", "Code", "Sum", "Non-zero records"}),
                     TotalRows(report));
     if (report.tinTypes)
         AppendHtmlTable(out, "TIN types", {"Type", "Records"}, TinTypeRows(*report.tinTypes));

@@ -1,6 +1,9 @@
 #include "extract/ProblemAdvice.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <optional>
 
 #include <algorithm>
 #include <string>
@@ -198,6 +201,96 @@ TEST(FindOutOfStepTest, NothingWhenEveryValueFits) {
     const std::vector<RecordField> fields = {{0, "Name", '$'}, {1, "Note", '$'}};
     const std::vector<std::string_view> lines = {"a", "b", "c"};
     EXPECT_FALSE(FindOutOfStep(lines, 4, fields, ValueContext{}).has_value());
+}
+
+}  // namespace
+}  // namespace ql
+
+namespace ql {
+namespace {
+
+TEST(ControlTotalTest, ReadsWhatAClerkTypes) {
+    struct Case {
+        const char* text;
+        char code;
+        std::optional<Sum128> value;
+    };
+    const Case cases[] = {
+        {"1,234.56", 'c', Sum128{12345600}}, {"$1234.5", 'c', Sum128{12345000}},
+        {"-12", 'C', Sum128{-120000}},       {" 0.0001 ", 'c', Sum128{1}},
+        {"15", 'w', Sum128{15}},             {"1,000", 'w', Sum128{1000}},
+        {"1.5", 'w', std::nullopt},          {"1.23456", 'c', std::nullopt},
+        {"", 'c', std::nullopt},             {"abc", 'c', std::nullopt},
+        {"1-2", 'c', std::nullopt},          {"1.2.3", 'c', std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Sum128> parsed = ParseControlTotal(c.text, c.code);
+        ASSERT_EQ(parsed.has_value(), c.value.has_value()) << c.text;
+        if (parsed) {
+            EXPECT_EQ(DecimalText128(*parsed), DecimalText128(*c.value)) << c.text;
+        }
+    }
+}
+
+TEST(ControlTotalTest, TheDifferenceIsTheSumLessTheControl) {
+    ReportTotal total;
+    total.code = 'c';
+    total.sum = 12345600;  // 1234.56
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""}, {"1234.56", "0.00"}, {"1,200", "34.56"}, {"1300", "-65.44"}, {"x", "?"}};
+    for (const auto& [control, difference] : cases) {
+        total.control = control;
+        EXPECT_EQ(ControlDifferenceText(total), difference) << control;
+    }
+}
+
+// The saved and printed reports carry what the user typed; without it nothing changes.
+TEST(ControlTotalTest, ReportsCarryTheControlTotalsTyped) {
+    ExtractReport report;
+    report.extract = "/data/E.txt";
+    report.form = "W-2";
+    ReportTotal wages;
+    wages.index = 3;
+    wages.caption = "Wages";
+    wages.code = 'c';
+    wages.sum = 12345600;
+    report.totals.push_back(wages);
+    EXPECT_EQ(ReportText(report, false).find("CONTROL"), std::string::npos);
+    EXPECT_EQ(ReportHtml(report, false).find("Control total"), std::string::npos);
+    report.totals[0].control = "1,200.00";
+    const std::string text = ReportText(report, false);
+    EXPECT_NE(text.find("DIFFERENCE"), std::string::npos) << text;
+    EXPECT_NE(text.find("1,200.00  34.56"), std::string::npos) << text;
+    const std::string html = ReportHtml(report, false);
+    EXPECT_NE(html.find("<th>Control total</th><th>Difference</th>"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"n\">34.56</td>"), std::string::npos) << html;
+    const nlohmann::json json = nlohmann::json::parse(ReportJson(report, false));
+    EXPECT_EQ(json["totals"][0]["control"], "1,200.00");
+    EXPECT_EQ(json["totals"][0]["difference"], "34.56");
+}
+
+// In the saved page numbers stand right-aligned and a value's outer blanks can be seen.
+TEST(HtmlReportTest, NumbersRightAlignedAndBlanksVisible) {
+    ExtractReport report;
+    report.extract = "/data/E.txt";
+    report.form = "W-2";
+    report.errorCount = 1;
+    ReportError error;
+    error.line = 15;
+    error.record = 4;
+    error.field = 2;
+    error.caption = "Name";
+    error.code = 'c';
+    error.value = " 12x ";
+    error.reason = "invalid currency value";
+    report.errors.push_back(error);
+    const std::string html = ReportHtml(report, false);
+    EXPECT_NE(html.find("td.n{text-align:right}"), std::string::npos);
+    EXPECT_NE(html.find("<td class=\"n\">15</td><td class=\"n\">4</td><td class=\"n\">2</td>"),
+              std::string::npos) << html;
+    const std::string blank = "<span class=\"blank\" title=\"blank\">&#x2423;</span>";
+    EXPECT_NE(html.find("<td>" + blank + "12x" + blank + "</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td>Name</td>"), std::string::npos);
 }
 
 }  // namespace
