@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QProgressBar>
@@ -172,6 +173,12 @@ bool QtDialogs::PrinterSetup(QWidget* parent, QPrinter& printer) {
     // Finding the printers may take a while (under the caller's busy cursor); the
     // user then works the dialog with the normal cursor.
     TTopMostPrinterSetupDialog dialog(&printer, parent);
+    // The dialog's field for a print to a file (on X11 and Wayland).
+    if (auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+        fileName != nullptr && !printFile_.empty()) {
+        fileName->setText(QFile::decodeName(QByteArray::fromStdString(printFile_)));
+    }
+    printFile_.clear();
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     QGuiApplication::restoreOverrideCursor();

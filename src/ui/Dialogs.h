@@ -49,6 +49,9 @@ public:
                                                 const FileDialogRequest& request) = 0;
     // Printer and settings for the next print job; false when cancelled.
     virtual bool PrinterSetup(QWidget* parent, QPrinter& printer) = 0;
+    // The file the next printer-setup dialog proposes when the user prints to a file
+    // (local 8-bit bytes, native separators); otherwise the job's name in the working folder.
+    virtual void ProposePrintFile(const std::string& /*file*/) {}
     // Title and text are local 8-bit bytes; line breaks are CR LF pairs.
     virtual MessageAnswer MessageBox(QWidget* parent, const std::string& title,
                                      const std::string& text, MessageButtons buttons,
@@ -74,6 +77,7 @@ public:
     std::optional<std::string> OpenFile(QWidget* parent, const FileDialogRequest& request) override;
     std::optional<std::string> SaveFile(QWidget* parent, const FileDialogRequest& request) override;
     bool PrinterSetup(QWidget* parent, QPrinter& printer) override;
+    void ProposePrintFile(const std::string& file) override { printFile_ = file; }
     MessageAnswer MessageBox(QWidget* parent, const std::string& title, const std::string& text,
                              MessageButtons buttons, MessageIcon icon) override;
     void Beep() override;
@@ -89,6 +93,7 @@ private:
     std::optional<std::string> RunFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
     std::string lastFolder_;  // empty until a file was chosen or remembered
+    std::string printFile_;   // for the next printer-setup dialog only
 };
 
 // Qt's own file dialog keeps its history in the user's settings ("QtProject"); while

@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "extract/ProblemAdvice.h"
+#include "extract/ProblemGroups.h"
 #include "ui/QtText.h"
 
 namespace ql {
@@ -13,6 +15,7 @@ struct ProblemColumn {
     ReportColumn column;
 };
 
+// The last column, "What to do", is no column of the report's own: the advice per row.
 constexpr std::array<ProblemColumn, 8> kProblemColumns = {{
     {"Severity", ReportColumn::Severity},
     {"Line", ReportColumn::Line},
@@ -61,12 +64,16 @@ int ReportProblemsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ReportProblemsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(kProblemColumns.size());
+    return parent.isValid() ? 0 : static_cast<int>(kProblemColumns.size()) + 1;
 }
 
 QVariant ReportProblemsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || report_ == nullptr || index.row() >= rowCount()) return {};
     const ReportRow row = ReportRowAt(*report_, static_cast<std::size_t>(index.row()));
+    if (index.column() == kWhatToDoColumn) {
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+        return DisplayText(WhatToDo(row));
+    }
     const ReportColumn column = kProblemColumns[static_cast<std::size_t>(index.column())].column;
     switch (role) {
         case Qt::DisplayRole:
@@ -78,6 +85,16 @@ QVariant ReportProblemsModel::data(const QModelIndex& index, int role) const {
             return QStringList{
                 QString::fromStdString(ReportCell(row, ReportColumn::Severity, false)),
                 QString::fromLatin1(ReportKindOf(row))};
+        case kGroupKeyRole:
+            return QString::fromStdString(GroupKeyOf(row));
+        case Qt::TextAlignmentRole:
+            if (NumberOf(row, column)) return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        case Qt::ToolTipRole:
+            if (column == ReportColumn::ReasonOrKind || column == ReportColumn::Caption) {
+                return DisplayText(ReportCell(row, column, showTins_));
+            }
+            return {};
         default:
             return {};
     }
@@ -86,10 +103,17 @@ QVariant ReportProblemsModel::data(const QModelIndex& index, int role) const {
 QVariant ReportProblemsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     if (section < 0 || section >= columnCount()) return {};
+    if (section == kWhatToDoColumn) return QStringLiteral("What to do");
     return QString::fromLatin1(kProblemColumns[static_cast<std::size_t>(section)].header);
 }
 
 ReportProblemsFilter::ReportProblemsFilter(QObject* parent) : QSortFilterProxyModel(parent) {}
+
+void ReportProblemsFilter::SetGroupKey(const QString& key) {
+    if (key == groupKey_) return;
+    groupKey_ = key;
+    invalidateRowsFilter();
+}
 
 void ReportProblemsFilter::SetKey(const QString& key) {
     if (key == key_) return;
@@ -98,8 +122,11 @@ void ReportProblemsFilter::SetKey(const QString& key) {
 }
 
 bool ReportProblemsFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-    if (key_.isEmpty()) return true;
     const QModelIndex first = sourceModel()->index(sourceRow, 0, sourceParent);
+    if (!groupKey_.isEmpty() && first.data(ReportProblemsModel::kGroupKeyRole).toString() != groupKey_) {
+        return false;
+    }
+    if (key_.isEmpty()) return true;
     return first.data(ReportProblemsModel::kFilterKeysRole).toStringList().contains(key_);
 }
 

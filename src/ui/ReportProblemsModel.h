@@ -16,6 +16,12 @@ public:
     // The role that holds a row's severity ("error", "notice") and, for a notice, its
     // kind: what the filter matches.
     static constexpr int kFilterKeysRole = Qt::UserRole;
+    // The role that holds a row's group key (GroupKeyOf): field and reason.
+    static constexpr int kGroupKeyRole = Qt::UserRole + 1;
+    // The columns: severity, line, record, field, caption, value, stored, reason or
+    // kind, and what to do.
+    static constexpr int kReasonColumn = 7;
+    static constexpr int kWhatToDoColumn = 8;
 
     explicit ReportProblemsModel(QObject* parent = nullptr);
 
@@ -35,18 +41,21 @@ private:
     bool showTins_ = false;
 };
 
-// Lets through every row ("" key), the rows of a severity, or the notices of a kind.
+// Lets through every row ("" key), the rows of a severity, or the notices of a kind;
+// and, when a group is chosen, only that group's rows.
 class ReportProblemsFilter : public QSortFilterProxyModel {
     Q_OBJECT
 public:
     explicit ReportProblemsFilter(QObject* parent = nullptr);
     void SetKey(const QString& key);
+    void SetGroupKey(const QString& key);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
     QString key_;
+    QString groupKey_;
 };
 
 }  // namespace ql

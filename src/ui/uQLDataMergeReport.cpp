@@ -4,26 +4,37 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QBuffer>
 #include <QLabel>
+#include <QListWidget>
+#include <QPdfWriter>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <initializer_list>
 
 #include "extract/Failure.h"
 #include "extract/Ports.h"
+#include "extract/ProblemGroups.h"
+#include "ui/ReportDocument.h"
 #include "ui/Dialogs.h"
 #include "ui/FailureDisplay.h"
 #include "ui/QtText.h"
 #include "ui/ReportProblemsModel.h"
-#include "ui/TextPrinting.h"
 #include "ui/WindowFonts.h"
 
 namespace ql {
 namespace {
 
-constexpr QSize kClientSize(820, 540);
+constexpr QSize kClientSize(980, 660);
 
 // A filter entry: what the combo box shows and the severity or kind it lets through.
 struct Filter {
@@ -43,7 +54,22 @@ std::vector<Filter> Filters() {
 constexpr int kLineColumn = 1;
 // No column grows wider than this for one long cell.
 constexpr int kMaxColumnWidth = 400;
-const char* const kTotalHeaders[] = {"Caption", "Code", "Sum", "Non-zero records"};
+// How wide a column of the problems table may grow to fit its contents: the reason
+// gets the room it needs, so that it is readable at the window's first size.
+struct ColumnCap {
+    int column;
+    int width;
+};
+constexpr ColumnCap kProblemColumnCaps[] = {{4, 200}, {5, 150}, {6, 150}, {7, 320}};
+// Rows looked at to size a column, from the top.
+constexpr int kRowsMeasured = 500;
+const char* const kTotalHeaders[] = {"Caption", "Code", "Sum", "Non-zero records",
+                                     "Control total", "Difference"};
+constexpr int kTotalColumns = 6;
+constexpr int kControlColumn = 4;
+constexpr int kDifferenceColumn = 5;
+// The printed report's font.
+constexpr int kPrintPointSize = 8;
 
 QTableWidgetItem* TextItem(const QString& text) {
     auto* item = new QTableWidgetItem(text);
@@ -51,10 +77,9 @@ QTableWidgetItem* TextItem(const QString& text) {
     return item;
 }
 
-// Sorts by its number, not its text.
-QTableWidgetItem* NumberItem(std::size_t number) {
-    auto* item = TextItem({});
-    item->setData(Qt::DisplayRole, static_cast<qulonglong>(number));
+QTableWidgetItem* NumberItem(const std::string& text) {
+    QTableWidgetItem* item = TextItem(QString::fromStdString(text));
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
 }
 
@@ -68,6 +93,7 @@ void SetUpTable(QTableView* table) {
     table->setTabKeyNavigation(false);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
     table->horizontalHeader()->setMaximumSectionSize(kMaxColumnWidth);
+    table->horizontalHeader()->setResizeContentsPrecision(kRowsMeasured);
 }
 
 QTableWidget* MakeTable(QWidget* parent, const char* const* headers, int columns) {
@@ -112,6 +138,14 @@ void TfmReport::CreateControls() {
     resize(kClientSize);
 
     // Labels that show the extract's name or text show it as written, never as markup.
+    lHeadline = new QLabel(this);
+    lHeadline->setTextFormat(Qt::PlainText);
+    lHeadline->setWordWrap(true);
+    lHeadline->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont headlineFont = font();
+    headlineFont.setBold(true);
+    headlineFont.setPointSize(headlineFont.pointSize() + 3);
+    lHeadline->setFont(headlineFont);
     lSummary = new QLabel(this);
     lSummary->setTextFormat(Qt::PlainText);
     lSummary->setWordWrap(true);
@@ -123,6 +157,10 @@ void TfmReport::CreateControls() {
     cbShowTins = new QCheckBox(QStringLiteral("Show full &TINs"), this);
     auto* filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
     filterLabel->setBuddy(coFilter);
+    lwGroups = new QListWidget(this);
+    lwGroups->setMaximumHeight(110);
+    auto* groupsLabel = new QLabel(QStringLiteral("Problems by field and &reason:"), this);
+    groupsLabel->setBuddy(lwGroups);
     FProblems = new ReportProblemsModel(this);
     FFilter = new ReportProblemsFilter(this);
     FFilter->setSourceModel(FProblems);
@@ -131,8 +169,10 @@ void TfmReport::CreateControls() {
     SetUpTable(tvProblems);
     tvProblems->horizontalHeader()->setSortIndicator(kLineColumn, Qt::AscendingOrder);
     tvProblems->setSortingEnabled(true);
-    tvTotals = MakeTable(this, kTotalHeaders, 4);
+    tvTotals = MakeTable(this, kTotalHeaders, kTotalColumns);
     tvTotals->setMaximumHeight(160);
+    tvTotals->horizontalHeader()->setStretchLastSection(false);
+    tvTotals->setEditTriggers(QAbstractItemView::AllEditTriggers);
     lTinTypes = new QLabel(this);
     lTinTypes->setTextFormat(Qt::PlainText);
     bSave = new QPushButton(QStringLiteral("&Save Report"), this);
@@ -151,10 +191,15 @@ void TfmReport::CreateControls() {
     buttonRow->addStretch();
     buttonRow->addWidget(bClose);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lHeadline);
     layout->addWidget(lSummary);
+    layout->addWidget(groupsLabel);
+    layout->addWidget(lwGroups);
     layout->addLayout(filterRow);
     layout->addWidget(tvProblems, 1);
-    layout->addWidget(new QLabel(QStringLiteral("Totals of the accepted records:"), this));
+    layout->addWidget(new QLabel(
+        QStringLiteral("Totals of the accepted records (type your payroll's control totals to reconcile):"),
+        this));
     layout->addWidget(tvTotals);
     layout->addWidget(lTinTypes);
     layout->addLayout(buttonRow);
@@ -163,6 +208,11 @@ void TfmReport::CreateControls() {
 void TfmReport::ConnectHandlers() {
     connect(coFilter, &QComboBox::currentIndexChanged, this,
             [this] { Guarded(&TfmReport::coFilterChange); });
+    connect(lwGroups, &QListWidget::currentRowChanged, this,
+            [this] { Guarded(&TfmReport::lwGroupsChange); });
+    connect(tvTotals, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        RunHandler(FDialogs, this, [this, row, column] { tvTotalsEdited(row, column); });
+    });
     connect(cbShowTins, &QCheckBox::toggled, this, [this] { Guarded(&TfmReport::cbShowTinsClick); });
     connect(bSave, &QPushButton::clicked, this, [this] { Guarded(&TfmReport::bSaveClick); });
     connect(bPrint, &QPushButton::clicked, this, [this] { Guarded(&TfmReport::bPrintClick); });
@@ -173,43 +223,105 @@ void TfmReport::Guarded(void (TfmReport::*handler)()) {
     RunHandler(FDialogs, this, [this, handler] { (this->*handler)(); });
 }
 
+// Every report starts alike: TINs masked, every problem listed, at the top.
 void TfmReport::SetReport(ExtractReport report) {
     FProblems->SetReport(nullptr);
     FReport = std::move(report);
+    {
+        const QSignalBlocker blockTins(cbShowTins);
+        cbShowTins->setChecked(false);
+    }
+    FProblems->SetShowTins(false);
+    {
+        const QSignalBlocker blockFilter(coFilter);
+        coFilter->setCurrentIndex(0);
+    }
+    FFilter->SetKey(QString());
+    FFilter->SetGroupKey(QString());
     FillSummary();
     FProblems->SetReport(&FReport);
-    tvProblems->resizeColumnsToContents();
+    FillGroups();
+    FitProblemColumns();
     FillTotals();
+    for (QAbstractScrollArea* view : std::initializer_list<QAbstractScrollArea*>{tvProblems, tvTotals, lwGroups}) {
+        view->verticalScrollBar()->setValue(0);
+        view->horizontalScrollBar()->setValue(0);
+    }
+}
+
+// Sized once per report to its contents, within caps: filters and "Show full TINs" leave
+// the widths as they are.
+void TfmReport::FitProblemColumns() {
+    QHeaderView* header = tvProblems->horizontalHeader();
+    tvProblems->resizeColumnsToContents();
+    for (const ColumnCap& cap : kProblemColumnCaps) {
+        if (header->sectionSize(cap.column) > cap.width) header->resizeSection(cap.column, cap.width);
+    }
+    const int reasonHeader = header->fontMetrics().horizontalAdvance(
+        FProblems->headerData(ReportProblemsModel::kReasonColumn, Qt::Horizontal).toString());
+    header->resizeSection(ReportProblemsModel::kReasonColumn,
+                          std::max(header->sectionSize(ReportProblemsModel::kReasonColumn), reasonHeader + 24));
+}
+
+void TfmReport::FillGroups() {
+    const QSignalBlocker blocker(lwGroups);
+    lwGroups->clear();
+    const std::vector<ProblemGroup> groups = GroupProblems(FReport);
+    lwGroups->setVisible(!groups.empty());
+    if (groups.empty()) return;
+    auto* all = new QListWidgetItem(
+        QStringLiteral("All problems listed - %1").arg(QString::fromStdString(GroupedCount(ReportRowCount(FReport)))),
+        lwGroups);
+    all->setData(Qt::UserRole, QString());
+    for (const ProblemGroup& group : groups) {
+        auto* item = new QListWidgetItem(DisplayText(GroupText(group)), lwGroups);
+        item->setData(Qt::UserRole, QString::fromStdString(GroupKey(group)));
+        item->setForeground(group.severity == ReportSeverity::Error ? QColor(0xa0, 0, 0) : palette().text().color());
+    }
+    lwGroups->setCurrentRow(0);
+}
+
+void TfmReport::lwGroupsChange() {
+    const QListWidgetItem* item = lwGroups->currentItem();
+    FFilter->SetGroupKey(item != nullptr ? item->data(Qt::UserRole).toString() : QString());
 }
 
 bool TfmReport::ShowsTins() const {
     return cbShowTins->isChecked();
 }
 
+// A failed rule is the headline; the extract is named once, below it.
 void TfmReport::FillSummary() {
-    std::string text = "EXTRACT = " + FReport.extract + "\n" + ReportSummary(FReport);
+    lHeadline->setText(DisplayText(ReportHeadline(FReport)));
+    std::string text = ReportDetails(FReport);
+    if (!FReport.rule) text += "\n" + ReportSummary(FReport);
     if (FReport.errors.size() < FReport.errorCount || FReport.notices.size() < FReport.noticeCount) {
-        text += "  (the table lists the first " + std::to_string(kReportDetailLimit) + " of each)";
-    }
-    if (FReport.rule) {
-        text += "\nRule " + *FReport.rule + " failed:\n" + CrLfToLf(FailureText(FReport));
+        text += "  (the table lists the first " + GroupedCount(kReportDetailLimit) + " of each)";
     }
     lSummary->setText(DisplayText(text));
 }
 
 void TfmReport::FillTotals() {
+    const QScopedValueRollback<bool> filling(FFillingTotals, true);
     tvTotals->setRowCount(static_cast<int>(FReport.totals.size()));
     int row = 0;
     for (const ReportTotal& total : FReport.totals) {
         tvTotals->setItem(row, 0, TextItem(DisplayText(total.caption)));
         tvTotals->setItem(row, 1, TextItem(QString(QLatin1Char(total.code))));
-        QTableWidgetItem* sum = TextItem(QString::fromStdString(TotalText(total)));
-        sum->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        tvTotals->setItem(row, 2, sum);
-        tvTotals->setItem(row, 3, NumberItem(total.nonzero));
+        tvTotals->setItem(row, 2, NumberItem(GroupedAmount(TotalText(total))));
+        tvTotals->setItem(row, 3, NumberItem(GroupedCount(total.nonzero)));
+        QTableWidgetItem* control = NumberItem(total.control);
+        control->setFlags(control->flags() | Qt::ItemIsEditable);
+        control->setToolTip(QStringLiteral("The control total from payroll"));
+        tvTotals->setItem(row, kControlColumn, control);
+        tvTotals->setItem(row, kDifferenceColumn, NumberItem(GroupedAmount(ControlDifferenceText(total))));
         ++row;
     }
     tvTotals->resizeColumnsToContents();
+    QHeaderView* totalsHeader = tvTotals->horizontalHeader();
+    for (const int column : {kControlColumn, kDifferenceColumn}) {
+        totalsHeader->resizeSection(column, std::max(totalsHeader->sectionSize(column), 110));
+    }
     lTinTypes->setVisible(FReport.tinTypes.has_value());
     if (FReport.tinTypes) {
         const TinTypeCounts& c = *FReport.tinTypes;
@@ -219,6 +331,19 @@ void TfmReport::FillTotals() {
                                .arg(c.notAvailable)
                                .arg(c.other));
     }
+}
+
+// The control total typed beside a total: kept with the report, the difference shown.
+void TfmReport::tvTotalsEdited(int row, int column) {
+    if (FFillingTotals || column != kControlColumn || row < 0 ||
+        row >= static_cast<int>(FReport.totals.size())) {
+        return;
+    }
+    ReportTotal& total = FReport.totals[static_cast<std::size_t>(row)];
+    total.control = LocalBytes(tvTotals->item(row, column)->text().trimmed());
+    const QScopedValueRollback<bool> filling(FFillingTotals, true);
+    tvTotals->item(row, kDifferenceColumn)
+        ->setText(QString::fromStdString(GroupedAmount(ControlDifferenceText(total))));
 }
 
 void TfmReport::coFilterChange() {
@@ -232,6 +357,13 @@ int TfmReport::VisibleProblemCount() const {
 // What the model shows changes; its rows and their order stay.
 void TfmReport::cbShowTinsClick() {
     FProblems->SetShowTins(ShowsTins());
+}
+
+// The extract's folder, native; "" for a bare file name.
+std::string TfmReport::ExtractFolder() const {
+    const std::size_t slash = FReport.extract.find_last_of("/\\");
+    if (slash == std::string::npos) return {};
+    return FReport.extract.substr(0, slash == 0 ? 1 : slash);
 }
 
 // "<folder>/<extract's name without its suffix> REPORT": where a report of the extract
@@ -250,30 +382,71 @@ void TfmReport::bSaveClick() {
     FileDialogRequest request;
     request.filters = {"HTML files (*.html)", "CSV files (*.csv)", "JSON files (*.json)"};
     request.defaultSuffix = "html";
-    request.proposedName = ReportBaseName() + ".html";
+    request.folder = ExtractFolder();
+    const std::string base = ReportBaseName();
+    const std::size_t slash = base.find_last_of("/\\");
+    request.proposedName = (slash == std::string::npos ? base : base.substr(slash + 1)) + ".html";
     const std::optional<std::string> file = FDialogs.SaveFile(this, request);
     if (!file) return;
     // The report quotes the extract's names and numbers: as readable as it, new or replaced.
     FFiles.ReplaceFileWithRightsOf(*file, WriterFor(*file)(FReport, ShowsTins()), FReport.extract);
 }
 
+// The printer's file, when the user prints to one, is proposed in the extract's folder
+// under the report's name.
 void TfmReport::bPrintClick() {
     if (!FPrinter) FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
     FPrinter->setDocName(PrintTitle());
+    FDialogs.ProposePrintFile(ReportBaseName() + ".pdf");
     if (FDialogs.PrinterSetup(this, *FPrinter)) PrintReport(*FPrinter);
 }
 
-void TfmReport::PrintReport(QPrinter& printer) {
-    QStringList lines;
-    const std::string text = ReportText(FReport, ShowsTins());
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(DisplayText(std::string_view(text).substr(start, end - start)));
-        if (end == std::string::npos) break;
-        start = end + 1;
+std::vector<std::size_t> TfmReport::ShownRows() const {
+    std::vector<std::size_t> rows;
+    const int count = FFilter->rowCount();
+    rows.reserve(static_cast<std::size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        rows.push_back(static_cast<std::size_t>(FFilter->mapToSource(FFilter->index(row, 0)).row()));
     }
-    PrintTextLines(printer, PrintTitle(), TemplateFont(), lines);
+    return rows;
+}
+
+void TfmReport::BuildDocument(QTextDocument& document) const {
+    QFont printFont = font();
+    printFont.setPointSize(kPrintPointSize);
+    document.setDefaultFont(printFont);
+    document.setDocumentMargin(0);
+    document.setHtml(ReportDocumentHtml(FReport, ShowsTins(), ShownRows()));
+}
+
+void TfmReport::PrintDocumentTo(QPagedPaintDevice& device) {
+    QTextDocument document;
+    BuildDocument(document);
+    FitReportDocument(document, device);
+    document.print(&device);
+}
+
+// A PDF is made in memory and written as the extract's other reports are: with the
+// extract's permissions from its first byte, replacing a file only once complete.
+void TfmReport::PrintReport(QPrinter& printer) {
+    const QString pdfFile = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    if (pdfFile.isEmpty()) {
+        PrintDocumentTo(printer);
+        return;
+    }
+    QBuffer bytes;
+    bytes.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&bytes);
+        writer.setTitle(PrintTitle());
+        writer.setCreator(QStringLiteral("QL2019DM"));
+        writer.setResolution(printer.resolution());
+        writer.setPageLayout(printer.pageLayout());
+        PrintDocumentTo(writer);
+        // Tell the printer what the document became, for the next print.
+        printer.setPageOrientation(writer.pageLayout().orientation());
+    }
+    FFiles.ReplaceFileWithRightsOf(LocalBytes(pdfFile), bytes.data().toStdString(), FReport.extract);
 }
 
 // The print job's title, which a print to a file proposes as the file's name.

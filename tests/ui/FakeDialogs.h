@@ -48,6 +48,7 @@ public:
     std::vector<std::string> progressLabels;
     int progressWindows = 0;
     int printerSetups = 0;
+    std::vector<std::string> proposedPrintFiles;
     // Whether the hourglass was up while the printer-setup dialog ran.
     bool busyCursorDuringPrinterSetup = false;
     int beeps = 0;
@@ -60,6 +61,7 @@ public:
         saveRequests.push_back(request);
         return Next(saveFiles_);
     }
+    void ProposePrintFile(const std::string& file) override { proposedPrintFiles.push_back(file); }
     bool PrinterSetup(QWidget*, QPrinter& printer) override {
         ++printerSetups;
         const QCursor* cursor = QGuiApplication::overrideCursor();

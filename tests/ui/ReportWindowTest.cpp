@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -122,7 +123,7 @@ TEST_F(ReportWindowTest, OpensTheReportWithoutWritingAnything) {
         QStringLiteral("FORM: 1098-E  RECORDS: 2  ERRORS: 1  NOTICES: 2")));
     EXPECT_EQ(ProblemRows(report), 3);
     EXPECT_EQ(report.tvTotals->rowCount(), 1);
-    EXPECT_EQ(report.tvTotals->item(0, 2)->text().toStdString(), "1000.00");
+    EXPECT_EQ(report.tvTotals->item(0, 2)->text().toStdString(), "1,000.00");
     EXPECT_EQ(form.coForm->currentText().toStdString(), "1098-E");
 }
 
@@ -203,7 +204,8 @@ TEST_F(ReportWindowTest, SavesEachFormatByTheFileSuffix) {
     }
     EXPECT_EQ(nlohmann::json::parse(Read(PathOf("report.json")))["errorCount"], 1);
     ASSERT_EQ(dialogs.saveRequests.size(), 3u);
-    EXPECT_EQ(dialogs.saveRequests[0].proposedName, PathOf("EXTRACT REPORT.html"));
+    EXPECT_EQ(dialogs.saveRequests[0].proposedName, "EXTRACT REPORT.html");
+    EXPECT_EQ(dialogs.saveRequests[0].folder, QFile::encodeName(folder.path()).toStdString());
     EXPECT_EQ(dialogs.saveRequests[0].filters.size(), 3u);
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -251,37 +253,49 @@ TEST_F(ReportWindowTest, ASavedReportTakesTheExtractsPermissions) {
 // Save Report proposes the extract's name without its suffix, in the extract's folder.
 TEST_F(ReportWindowTest, TheProposedReportNameDropsTheExtractsSuffix) {
     TfmReport& report = CheckExtract(Write("EXTRACT.txt", kExtract));
-    const std::pair<const char*, const char*> cases[] = {
-        {"/data/W2 BAD.txt", "/data/W2 BAD REPORT.html"},
-        {"/data/W2.BAD.TXT", "/data/W2.BAD REPORT.html"},
-        {"/data/NO SUFFIX", "/data/NO SUFFIX REPORT.html"},
-        {"/data.2019/NO SUFFIX", "/data.2019/NO SUFFIX REPORT.html"},
-        {"C:\\Data\\W2.txt", "C:\\Data\\W2 REPORT.html"},
-        {"W2.txt", "W2 REPORT.html"},
+    struct Case {
+        const char* extract;
+        const char* folder;
+        const char* proposed;
     };
-    for (const auto& [extract, proposed] : cases) {
+    const Case cases[] = {
+        {"/data/W2 BAD.txt", "/data", "W2 BAD REPORT.html"},
+        {"/data/W2.BAD.TXT", "/data", "W2.BAD REPORT.html"},
+        {"/data/NO SUFFIX", "/data", "NO SUFFIX REPORT.html"},
+        {"/data.2019/NO SUFFIX", "/data.2019", "NO SUFFIX REPORT.html"},
+        {"C:\\Data\\W2.txt", "C:\\Data", "W2 REPORT.html"},
+        {"/W2.txt", "/", "W2 REPORT.html"},
+        {"W2.txt", "", "W2 REPORT.html"},
+    };
+    for (const Case& c : cases) {
         ExtractReport shown;
-        shown.extract = extract;
+        shown.extract = c.extract;
         report.SetReport(std::move(shown));
         dialogs.saveRequests.clear();
         report.bSave->click();  // cancelled: no file is named
         ASSERT_EQ(dialogs.saveRequests.size(), 1u);
-        EXPECT_EQ(dialogs.saveRequests[0].proposedName, proposed) << extract;
+        EXPECT_EQ(dialogs.saveRequests[0].proposedName, c.proposed) << c.extract;
+        EXPECT_EQ(dialogs.saveRequests[0].folder, c.folder) << c.extract;
     }
 }
 
-TEST_F(ReportWindowTest, ASegmentFailureShowsItsMessageInTheSummary) {
+// A failed rule is the headline, with the line it is about; the extract is named once.
+TEST_F(ReportWindowTest, ASegmentFailureIsTheHeadlineWithItsLine) {
     TfmReport& report = CheckExtract(Write("EXTRACT.txt", Lines({"FORM 1098-E", "KEY 0011"})));
-    EXPECT_TRUE(report.lSummary->text().contains(QStringLiteral("Rule K4 failed:")));
-    EXPECT_TRUE(report.lSummary->text().contains(
-        QStringLiteral("1098-E (2019) checksum error in KEY segment.")));
+    EXPECT_EQ(report.lHeadline->text().toStdString(),
+              "Rule K4 failed on line 2: 1098-E (2019) checksum error in KEY segment.");
+    EXPECT_GT(report.lHeadline->font().pointSizeF(), report.lSummary->font().pointSizeF());
+    const QString shown = report.lHeadline->text() + report.lSummary->text();
+    EXPECT_EQ(shown.count(QStringLiteral("EXTRACT = ")), 1) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("ERRORS: 0")));
     EXPECT_EQ(ProblemRows(report), 0);
+    EXPECT_FALSE(report.lwGroups->isVisibleTo(&report));
 }
 
 // A file saved as Unicode fails rule F1; the summary says why after the message.
 TEST_F(ReportWindowTest, AUnicodeFileIsNamedAfterRuleF1) {
     TfmReport& report = CheckExtract(Write("EXTRACT.txt", "\xEF\xBB\xBF" "FORM W-2\r\n"));
-    EXPECT_TRUE(report.lSummary->text().contains(QStringLiteral("Rule F1 failed:")));
+    EXPECT_TRUE(report.lHeadline->text().startsWith(QStringLiteral("Rule F1 failed on line 1: ")));
     EXPECT_TRUE(report.lSummary->text().contains(
         QStringLiteral("The file begins with a Unicode byte-order mark")));
 }
@@ -295,7 +309,7 @@ TEST_F(ReportWindowTest, AnUnreadableExtractReachesTheFailureDisplay) {
     EXPECT_TRUE(dialogs.modalWindows.empty());
 }
 
-TEST_F(ReportWindowTest, PrintsTheTextReportToPdf) {
+TEST_F(ReportWindowTest, PrintsTheReportAsADocumentToPdf) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
         GTEST_SKIP() << "pdftotext is not installed";
     }
@@ -314,8 +328,10 @@ TEST_F(ReportWindowTest, PrintsTheTextReportToPdf) {
     // Long lines wrap: compared without the blanks and line ends.
     QString text = QString::fromUtf8(process.readAllStandardOutput());
     text.remove(QRegularExpression(QStringLiteral("\\s")));
-    EXPECT_TRUE(text.contains(QStringLiteral("ERRORS"))) << text.toStdString();
-    for (const char* piece : {"NOTICES", "TOTALS", "1000.00", "\"12.3.4\"", "duplicate-tin"}) {
+    // pdftotext gives ligatures as one character: "fi" in "field" is left out of the pieces.
+    EXPECT_TRUE(text.contains(QStringLiteral("Problemsby"))) << text.toStdString();
+    for (const char* piece : {"Problems", "Whattodo", "Totalsoftheacceptedrecords", "1,000.00", "12.3.4",
+                              "duplicate-tin", "FORM:1098-ERECORDS:2ERRORS:1NOTICES:2"}) {
         EXPECT_TRUE(text.contains(QString::fromLatin1(piece))) << piece;
     }
     EXPECT_TRUE(text.contains(QStringLiteral("XX-XXX6789")));
