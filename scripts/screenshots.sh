@@ -4,7 +4,8 @@
 # import instructions after a command-line verification of the sample extract, and the
 # report of a check of the sample with a few faults put in.
 #   scripts/screenshots.sh [PROGRAM]  writes docs/main-window.png, docs/template-viewer.png,
-#                                     docs/import-instructions.png, docs/report-window.png
+#                                     docs/import-instructions.png, docs/report-window.png,
+#                                     docs/report-grouped.png, docs/report-printed.png
 # PROGRAM is the release build's QL2019DM unless named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -96,6 +97,20 @@ xdotool key Return
 report=$(window_named "Extract Report")
 sleep 1
 shoot "$report" docs/report-window.png
+# The first group chosen: the table lists its problems only.
+xdotool windowactivate --sync "$report" key alt+r Down
+sleep 0.3
+shoot "$report" docs/report-grouped.png
+xdotool key alt+r Home
+# Printed to a PDF file, which the print dialog proposes beside the extract; its first page.
+xdotool key alt+p
+printer=$(window_named "Print")
+sleep 0.5
+xdotool windowactivate --sync "$printer" key Return
+for _ in $(seq 100); do [ -s "$payroll/W2_CHECK REPORT.pdf" ] && break; sleep 0.1; done
+sleep 0.5
+pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$payroll/W2_CHECK REPORT.pdf" docs/report-printed
+echo "wrote docs/report-printed.png"
 xdotool windowactivate --sync "$report" key alt+c
 sleep 0.3
 xdotool windowactivate --sync "$main" key alt+F4

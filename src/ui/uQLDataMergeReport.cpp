@@ -173,6 +173,9 @@ void TfmReport::CreateControls() {
     tvTotals->setMaximumHeight(160);
     tvTotals->horizontalHeader()->setStretchLastSection(false);
     tvTotals->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    lAdvice = new QLabel(this);
+    lAdvice->setTextFormat(Qt::PlainText);
+    lAdvice->setWordWrap(true);
     lTinTypes = new QLabel(this);
     lTinTypes->setTextFormat(Qt::PlainText);
     bSave = new QPushButton(QStringLiteral("&Save Report"), this);
@@ -197,6 +200,7 @@ void TfmReport::CreateControls() {
     layout->addWidget(lwGroups);
     layout->addLayout(filterRow);
     layout->addWidget(tvProblems, 1);
+    layout->addWidget(lAdvice);
     layout->addWidget(new QLabel(
         QStringLiteral("Totals of the accepted records (type your payroll's control totals to reconcile):"),
         this));
@@ -213,6 +217,9 @@ void TfmReport::ConnectHandlers() {
     connect(tvTotals, &QTableWidget::cellChanged, this, [this](int row, int column) {
         RunHandler(FDialogs, this, [this, row, column] { tvTotalsEdited(row, column); });
     });
+    connect(tvProblems->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { ShowAdvice(); });
+    connect(FFilter, &QAbstractItemModel::modelReset, this, [this] { ShowAdvice(); });
     connect(cbShowTins, &QCheckBox::toggled, this, [this] { Guarded(&TfmReport::cbShowTinsClick); });
     connect(bSave, &QPushButton::clicked, this, [this] { Guarded(&TfmReport::bSaveClick); });
     connect(bPrint, &QPushButton::clicked, this, [this] { Guarded(&TfmReport::bPrintClick); });
@@ -263,6 +270,15 @@ void TfmReport::FitProblemColumns() {
                           std::max(header->sectionSize(ReportProblemsModel::kReasonColumn), reasonHeader + 24));
 }
 
+// The whole sentence of the row in focus, which its cell may show cut.
+void TfmReport::ShowAdvice() {
+    const QModelIndex current = tvProblems->currentIndex();
+    lAdvice->setText(current.isValid()
+                         ? QStringLiteral("What to do: ") +
+                               current.siblingAtColumn(ReportProblemsModel::kWhatToDoColumn).data().toString()
+                         : QString());
+}
+
 void TfmReport::FillGroups() {
     const QSignalBlocker blocker(lwGroups);
     lwGroups->clear();
@@ -294,7 +310,6 @@ bool TfmReport::ShowsTins() const {
 void TfmReport::FillSummary() {
     lHeadline->setText(DisplayText(ReportHeadline(FReport)));
     std::string text = ReportDetails(FReport);
-    if (!FReport.rule) text += "\n" + ReportSummary(FReport);
     if (FReport.errors.size() < FReport.errorCount || FReport.notices.size() < FReport.noticeCount) {
         text += "  (the table lists the first " + GroupedCount(kReportDetailLimit) + " of each)";
     }

@@ -64,6 +64,7 @@ public:
     QComboBox* coFilter = nullptr;
     QTableView* tvProblems = nullptr;  // through the filter; `Problems()` is the model
     QTableWidget* tvTotals = nullptr;
+    QLabel* lAdvice = nullptr;  // the row in focus: what to do, whole
     QLabel* lTinTypes = nullptr;
     QCheckBox* cbShowTins = nullptr;
     QPushButton* bSave = nullptr;
@@ -76,6 +77,7 @@ private:
     void Guarded(void (TfmReport::*handler)());
     void FillSummary();
     void FillGroups();
+    void ShowAdvice();
     void FillTotals();
     void FitProblemColumns();
     std::vector<std::size_t> ShownRows() const;

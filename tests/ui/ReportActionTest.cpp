@@ -124,6 +124,9 @@ TEST_F(ReportActionTest, EveryRowSaysWhatToDo) {
         << advice.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(advice.contains(QStringLiteral(
         "A TIN must be 9 digits, XX-XXXXXXX or XXX-XX-XXXX; this value has 8 digits.")));
+    // The row in focus shows its sentence whole below the table.
+    report.tvProblems->setCurrentIndex(shown.index(0, 0));
+    EXPECT_EQ(report.lAdvice->text(), QStringLiteral("What to do: ") + Cell(report, 0, ReportProblemsModel::kWhatToDoColumn));
 }
 
 // At the window's first size the reason is whole and in view; filters and "Show full

@@ -119,8 +119,7 @@ TEST_F(ReportWindowTest, OpensTheReportWithoutWritingAnything) {
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(FolderFiles(), QStringList{QStringLiteral("EXTRACT.txt")});
     EXPECT_TRUE(store.folders.empty());
-    EXPECT_TRUE(report.lSummary->text().contains(
-        QStringLiteral("FORM: 1098-E  RECORDS: 2  ERRORS: 1  NOTICES: 2")));
+    EXPECT_EQ(report.lHeadline->text(), QStringLiteral("FORM: 1098-E  RECORDS: 2  ERRORS: 1  NOTICES: 2"));
     EXPECT_EQ(ProblemRows(report), 3);
     EXPECT_EQ(report.tvTotals->rowCount(), 1);
     EXPECT_EQ(report.tvTotals->item(0, 2)->text().toStdString(), "1,000.00");
