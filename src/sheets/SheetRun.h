@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,12 @@ struct SheetOptions {
     std::optional<MappingFile> map;         // or its content, already read
     std::string sheetName;                  // a workbook's worksheet; empty: the first
     std::optional<std::size_t> headerRow;   // counted from 1; none: the first non-empty row
+    // Opens the reader (tests give one of their own); empty: OpenSheet.
+    std::function<std::unique_ptr<ISheetReader>(const FileContent&, SheetFormat,
+                                                const std::string&)>
+        open;
+    // Told the mapping in effect once it is made, before any value (to print or save it).
+    std::function<void(const SheetMapping&)> mapped;
 };
 
 // The sheet as the Column Mapping window shows it before anything is converted.
@@ -68,7 +75,10 @@ struct SheetExtract {
     FileContent text;                      // the extract's bytes (a scratch file when large)
     std::size_t records = 0;
     std::vector<std::uint32_t> rowOfRecord;  // sheet row of record k at k - 1
-    std::vector<CellFinding> findings;       // in record order, then position order
+    std::vector<CellFinding> findings;       // in record order, then position order;
+                                             // the first kReportDetailLimit of them
+    std::size_t cellErrors = 0;              // all of them, kept or not
+    std::size_t cellNotices = 0;
 
     // The extract's line of record `record`'s value `position` (both from 1).
     std::size_t LineOf(std::size_t record, std::size_t position) const;
@@ -86,6 +96,9 @@ struct SheetExtract {
 inline constexpr std::size_t kSheetExtractInMemory = std::size_t{8} << 20;
 SheetExtract MakeSheetExtract(IFileSystem& files, const std::string& sheetFile,
                               const SheetOptions& options);
+
+// The first error at a cell, if any (record and position order).
+const CellFinding* FirstCellError(const SheetExtract& extract);
 
 // The extract file the `sheet` command writes by default: the sheet's name with ".txt"
 // ("pay.csv" -> "pay.txt"; "pay.txt" -> "pay.extract.txt", never the sheet itself).
