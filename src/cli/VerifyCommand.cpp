@@ -30,7 +30,7 @@ constexpr OptionSpec kOwnOptions[] = {
 };
 
 const std::vector<OptionSpec>& AllOptions() {
-    static const std::vector<OptionSpec> options = WithSheetOptions(kOwnOptions);
+    static const std::vector<OptionSpec> options = WithSheetOptions(kOwnOptions, false);
     return options;
 }
 
@@ -87,6 +87,11 @@ void Verify(VerificationRun& run, SheetFiles& files, VerifyRequest& request, std
 }
 
 }  // namespace
+
+std::string_view VerifyCommand::Details() const {
+    static const std::string details = std::string(OwnDetails()) + "\n" + std::string(kSheetInPlaceDetails);
+    return details;
+}
 
 std::span<const OptionSpec> VerifyCommand::Options() const {
     return AllOptions();
