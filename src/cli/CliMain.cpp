@@ -9,6 +9,7 @@
 #include "cli/Command.h"
 #include "cli/FieldsCommand.h"
 #include "cli/FormsCommand.h"
+#include "cli/SheetCommand.h"
 #include "cli/TemplateCommand.h"
 #include "cli/VerifyCommand.h"
 
@@ -30,6 +31,7 @@ constexpr CommandFactory kCommandTable[] = {
     Make<cli::TemplateCommand>,
     Make<cli::VerifyCommand>,
     Make<cli::CheckCommand>,
+    Make<cli::SheetCommand>,
 };
 
 using CommandList = std::vector<std::unique_ptr<Command>>;
@@ -58,7 +60,7 @@ bool IsVersionOption(std::string_view arg) {
 
 // "  <what>" and its description wrapped on the lines below it.
 void WriteEntry(std::ostream& out, std::string_view what, std::string_view description) {
-    out << "  " << what << '\n' << cli::WrapWords("      ", description, 6);
+    out << cli::WrapWords("  ", what, 4) << cli::WrapWords("      ", description, 6);
 }
 
 void WriteUsage(const CommandList& commands, std::ostream& out) {

@@ -61,6 +61,9 @@ constexpr NoticeAdvice kNoticeAdvice[] = {
     {NoticeKind::CodeUnlisted, "The code is not in its list: check it against the form's instructions."},
     {NoticeKind::TinSeparator,
      "The number has unusual separators: write it as 9 digits, XX-XXXXXXX or XXX-XX-XXXX."},
+    {NoticeKind::ZerosRestored,
+     "The spreadsheet had stored this as a number and dropped its leading zeros, which were "
+     "put back: format the column as text to keep them."},
     {NoticeKind::DuplicateTin,
      "The same number stands in an earlier record: check that the two are not the same "
      "recipient."},

@@ -56,12 +56,16 @@ std::vector<ProblemGroup> GroupProblems(const ExtractReport& report) {
             group.reason = ReasonOfRow(row);
             group.firstRow = at;
             group.firstLine = row.where->line;
+            group.firstSheetRow = row.where->row;
+            group.firstColumn = row.where->column;
             groups.push_back(std::move(group));
         }
         ProblemGroup& group = groups[slot->second];
         ++group.count;
         if (row.where->line < group.firstLine) {
             group.firstLine = row.where->line;
+            group.firstSheetRow = row.where->row;
+            group.firstColumn = row.where->column;
             group.firstRow = at;
         }
     }
@@ -72,8 +76,12 @@ std::vector<ProblemGroup> GroupProblems(const ExtractReport& report) {
 }
 
 std::string GroupText(const ProblemGroup& group) {
+    const std::string where =
+        group.firstSheetRow != 0
+            ? "row " + std::to_string(group.firstSheetRow) + ", column " + group.firstColumn
+            : "line " + std::to_string(group.firstLine);
     return group.caption + " - " + group.reason + " - " + GroupedCount(group.count) +
-           ", first at line " + std::to_string(group.firstLine);
+           ", first at " + where;
 }
 
 }  // namespace ql

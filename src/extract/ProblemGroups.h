@@ -18,6 +18,8 @@ struct ProblemGroup {
     std::size_t count = 0;  // of the problems the report lists in detail
     std::size_t firstRow = 0;  // ReportRowAt's row of the first one
     std::size_t firstLine = 0;
+    std::size_t firstSheetRow = 0;  // a sheet's: the first one's row and column
+    std::string firstColumn;
 };
 
 // Errors first, then notices; within each, by the line of the group's first problem.
@@ -27,7 +29,8 @@ std::vector<ProblemGroup> GroupProblems(const ExtractReport& report);
 std::string GroupKey(const ProblemGroup& group);
 std::string GroupKeyOf(const ReportRow& row);
 
-// "Wages - invalid currency value - 440,000, first at line 15"
+// "Wages - invalid currency value - 440,000, first at line 15"; for a sheet "..., first
+// at row 16, column C"
 std::string GroupText(const ProblemGroup& group);
 
 // "1,234,567": counts as the report's views show them.
