@@ -36,9 +36,18 @@ std::optional<std::size_t> NumberOf(const ReportRow& row, ReportColumn column) {
             return row.where->record;
         case ReportColumn::Field:
             return row.where->field;
+        case ReportColumn::Row:
+            return row.where->row;
         default:
             return std::nullopt;
     }
+}
+
+// A sheet's cell comes after the advice in the model; the window shows it first.
+ReportColumn ColumnAt(int section) {
+    if (section == ReportProblemsModel::kRowColumn) return ReportColumn::Row;
+    if (section == ReportProblemsModel::kColumnColumn) return ReportColumn::Column;
+    return kProblemColumns[static_cast<std::size_t>(section)].column;
 }
 
 }  // namespace
@@ -64,7 +73,7 @@ int ReportProblemsModel::rowCount(const QModelIndex& parent) const {
 }
 
 int ReportProblemsModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(kProblemColumns.size()) + 1;
+    return parent.isValid() ? 0 : kColumnCount;
 }
 
 QVariant ReportProblemsModel::data(const QModelIndex& index, int role) const {
@@ -74,7 +83,7 @@ QVariant ReportProblemsModel::data(const QModelIndex& index, int role) const {
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
         return DisplayText(WhatToDo(row));
     }
-    const ReportColumn column = kProblemColumns[static_cast<std::size_t>(index.column())].column;
+    const ReportColumn column = ColumnAt(index.column());
     switch (role) {
         case Qt::DisplayRole:
             if (const std::optional<std::size_t> number = NumberOf(row, column)) {
@@ -104,6 +113,8 @@ QVariant ReportProblemsModel::headerData(int section, Qt::Orientation orientatio
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     if (section < 0 || section >= columnCount()) return {};
     if (section == kWhatToDoColumn) return QStringLiteral("What to do");
+    if (section == kRowColumn) return QStringLiteral("Row");
+    if (section == kColumnColumn) return QStringLiteral("Column");
     return QString::fromLatin1(kProblemColumns[static_cast<std::size_t>(section)].header);
 }
 

@@ -22,6 +22,10 @@ public:
     // kind, and what to do.
     static constexpr int kReasonColumn = 7;
     static constexpr int kWhatToDoColumn = 8;
+    // A sheet's row and column letters; empty for an extract.
+    static constexpr int kRowColumn = 9;
+    static constexpr int kColumnColumn = 10;
+    static constexpr int kColumnCount = 11;
 
     explicit ReportProblemsModel(QObject* parent = nullptr);
 

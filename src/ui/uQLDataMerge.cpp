@@ -28,6 +28,7 @@
 #include "extract/Failure.h"
 #include "extract/FieldListModel.h"
 #include "extract/ImportFile.h"
+#include "extract/ProblemGroups.h"
 #include "platform/FileSystem.h"
 #include "platform/SystemSettings.h"
 #include "ui/AutoSize.h"
@@ -37,6 +38,7 @@
 #include "ui/FieldListItemModel.h"
 #include "ui/QtText.h"
 #include "ui/WindowFonts.h"
+#include "ui/uColumnMapping.h"
 #include "ui/uQLDataMergeReport.h"
 #include "ui/uQLDataMergeTemplate.h"
 #include "values/FieldTypes.h"
@@ -134,7 +136,8 @@ TForm1::TForm1(IDialogs& dialogs, IFileSystem& files, ITextDirectoryStore& store
     : QWidget(parent),
       FDialogs(dialogs),
       FFiles(files),
-      FRun(files, store),
+      FSheetFiles(files),
+      FRun(FSheetFiles, store),
       FValueContextSource(SystemValueContext) {
     CreateControls();
     FormCreate();
@@ -194,12 +197,14 @@ void TForm1::CreateControls() {
 
     bVerify = MakeButton("&Verify an Extract", QRect(8, 364, 102, 25), this);
     bCheck = MakeButton("&Check an Extract", QRect(8, 302, 102, 25), this);
+    bOpenSheet = MakeButton("Open a &Spreadsheet...", QRect(8, 271, 102, 25), this);
 
     setTabOrder(coForm, bDisplay);
     setTabOrder(bDisplay, bVerify);
     setTabOrder(bVerify, lvDestination);
     // An addition: after the four controls of the window's first design.
     setTabOrder(lvDestination, bCheck);
+    setTabOrder(bCheck, bOpenSheet);
 }
 
 void TForm1::CreateFieldListActions() {
@@ -244,6 +249,8 @@ void TForm1::ConnectHandlers() {
             [this] { Guarded([this] { bDisplayClick(); }); });
     connect(bVerify, &QPushButton::clicked, this, [this] { Guarded([this] { bVerifyClick(); }); });
     connect(bCheck, &QPushButton::clicked, this, [this] { Guarded([this] { bCheckClick(); }); });
+    connect(bOpenSheet, &QPushButton::clicked, this,
+            [this] { Guarded([this] { bOpenSheetClick(); }); });
 }
 
 void TForm1::Guarded(const std::function<void()>& handler) {
@@ -449,8 +456,12 @@ void TForm1::SaveImportFile() {
     const auto instructions =
         InBackground([this](IVerificationFeedback& feedback) { FRun.SaveImportFile(feedback); });
     if (instructions) {
-        FDialogs.MessageBox(nullptr, instructions->first, instructions->second, MessageButtons::Ok,
-                            MessageIcon::None);
+        const std::string text =
+            FInstructionsSheet.empty()
+                ? instructions->second
+                : SheetInstructions(instructions->second, ImportNameFor(FInstructionsSheet),
+                                    FInstructionsSheet);
+        FDialogs.MessageBox(nullptr, instructions->first, text, MessageButtons::Ok, MessageIcon::None);
     }
 }
 
@@ -495,9 +506,100 @@ void TForm1::bCheckClick() {
     InBackground([&](IVerificationFeedback& feedback) {
         report = CheckExtract(FRun, *file, context, feedback);
     });
+    ShowReport(std::move(report));
+}
+
+void TForm1::ShowReport(ExtractReport report) {
     if (!FReportWindow) FReportWindow = std::make_unique<TfmReport>(*this, FDialogs, FFiles);
     FReportWindow->SetReport(std::move(report));
     FDialogs.ShowModal(*FReportWindow);
+}
+
+// ---- spreadsheets
+
+// Opens a sheet in the Column Mapping window, for the form the selector names if any.
+void TForm1::bOpenSheetClick() {
+    if (FRunning) return;
+    FileDialogRequest request;
+    request.title = "Open a Spreadsheet";
+    request.filters = {"Spreadsheets (*.csv *.tsv *.tab *.txt *.xlsx)", "All files (*)"};
+    const std::optional<std::string> file = FDialogs.OpenFile(this, request);
+    if (!file) return;
+    if (!FMappingWindow) {
+        TfmColumnMapping::Actions actions;
+        actions.check = [this](const std::string& sheet, const SheetOptions& options) {
+            CheckSheetWithMapping(sheet, options);
+        };
+        actions.saveAsExtract = [this](const std::string& sheet, const SheetOptions& options) {
+            SaveSheetAsExtract(sheet, options);
+        };
+        actions.verifyAndSave = [this](const std::string& sheet, const SheetOptions& options) {
+            VerifyAndSaveSheet(sheet, options);
+        };
+        FMappingWindow = std::make_unique<TfmColumnMapping>(*this, FDialogs, FFiles, std::move(actions));
+    }
+    FMappingWindow->Open(*file, FRun.FieldList().SelectedFormName());
+    FDialogs.ShowModal(*FMappingWindow);
+}
+
+// The report of the sheet: every problem at its row and column.
+void TForm1::CheckSheetWithMapping(const std::string& sheet, const SheetOptions& options) {
+    if (FRunning) return;
+    const ValueContext context = FValueContextSource();
+    ExtractReport report;
+    InBackground([&](IVerificationFeedback& feedback) {
+        report = CheckSheet(FFiles, sheet, options, context, feedback);
+    });
+    ShowReport(std::move(report));
+}
+
+// The equivalent extract, beside the sheet unless the user chooses otherwise; a cell an
+// extract cannot carry stops it, with the cells named.
+void TForm1::SaveSheetAsExtract(const std::string& sheet, const SheetOptions& options) {
+    if (FRunning) return;
+    const std::string proposed = DefaultExtractFileFor(sheet);
+    const std::size_t slash = proposed.find_last_of("/\\");
+    FileDialogRequest request;
+    request.title = "Save as Extract";
+    request.filters = {"Text files (*.txt)", "All files (*)"};
+    request.defaultSuffix = "txt";
+    request.folder = slash == std::string::npos ? std::string() : proposed.substr(0, slash == 0 ? 1 : slash);
+    request.proposedName = slash == std::string::npos ? proposed : proposed.substr(slash + 1);
+    const std::optional<std::string> file = FDialogs.SaveFile(this, request);
+    if (!file) return;
+    std::optional<SheetExtract> extract;
+    InBackground([&](IVerificationFeedback&) { extract.emplace(MakeSheetExtract(FFiles, sheet, options)); });
+    if (const CellFinding* error = FirstCellError(*extract)) {
+        throw Failure("The extract was not written: " + GroupedCount(extract->cellErrors) +
+                      " cell(s) cannot be carried by an extract, the first at " +
+                      extract->CellText(error->record, error->position) + ": " + error->reason +
+                      "\r\n\r\nSHEET = " + sheet);
+    }
+    // The extract holds the sheet's data: no more readable than the sheet.
+    FFiles.ReplaceFileLike(*file, extract->text.View(), sheet);
+}
+
+// The verification of the window on the sheet: the summary with its question, the import
+// file beside the sheet, its folder recorded, the instructions.
+void TForm1::VerifyAndSaveSheet(const std::string& sheet, const SheetOptions& options) {
+    if (FRunning) return;
+    if (FExtractNamed) FExitStatus = kExitNotSaved;
+    const ValueContext context = FValueContextSource();
+    InBackground([&](IVerificationFeedback& feedback) {
+        VerifySheet(FRun, FSheetFiles, sheet, options, context, feedback, OutputPlan::Save);
+    });
+    const std::string summary = BuildSummaryText(sheet, FRun.FormName(), FRun.Output().Count());
+    FDialogs.Beep();
+    const MessageAnswer answer =
+        FDialogs.MessageBox(MessageParent(), std::string(kSummaryCaption), summary,
+                            MessageButtons::YesNo, MessageIcon::Question);
+    if (answer != MessageAnswer::Yes) {
+        FRun.DiscardPendingOutput();
+        return;
+    }
+    const QScopedValueRollback<std::string> named(FInstructionsSheet, sheet);
+    SaveImportFile();
+    if (FExtractNamed) FExitStatus = kExitSaved;
 }
 
 std::string TForm1::MissingExtractMessage(const std::string& extractFile,

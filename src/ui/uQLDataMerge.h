@@ -19,6 +19,7 @@
 #include "extract/Ports.h"
 #include "extract/Template.h"
 #include "extract/VerificationRun.h"
+#include "sheets/SheetRun.h"
 #include "values/FieldTypes.h"
 
 class QComboBox;
@@ -32,6 +33,7 @@ namespace ql {
 class FieldListItemModel;
 class IDialogs;
 class TAutoSize;
+class TfmColumnMapping;
 class TfmReport;
 class TfmTemplate;
 
@@ -77,6 +79,12 @@ public:
     void bDisplayClick();
     void bVerifyClick();
     void bCheckClick();
+    void bOpenSheetClick();
+
+    // What the Column Mapping window asks for, on the sheet as mapped there.
+    void CheckSheetWithMapping(const std::string& sheet, const SheetOptions& options);
+    void SaveSheetAsExtract(const std::string& sheet, const SheetOptions& options);
+    void VerifyAndSaveSheet(const std::string& sheet, const SheetOptions& options);
 
     void LoadFieldList();
     void ShowFieldTypeHint(int row);
@@ -99,6 +107,9 @@ public:
     QLabel* TypeStatus = nullptr;
     QPushButton* bVerify = nullptr;
     QPushButton* bCheck = nullptr;
+    QPushButton* bOpenSheet = nullptr;
+    // The window that maps an opened spreadsheet's columns; created at the first one.
+    TfmColumnMapping* MappingWindow() const { return FMappingWindow.get(); }
     // The window that shows a checked extract's report; created at the first check.
     TfmReport* ReportWindow() const { return FReportWindow.get(); }
 
@@ -118,16 +129,22 @@ private:
     std::optional<std::string> ChooseExtract();
     void RunVerification(const std::string& extractFile);
     void SaveImportFile();
+    void ShowReport(ExtractReport report);
     std::vector<TemplateItem> TemplateItems() const;
     std::string MissingExtractMessage(const std::string& extractFile,
                                       const std::string& programName) const;
 
     IDialogs& FDialogs;
     IFileSystem& FFiles;
+    // Every run reads through it: a sheet's import name reads as its equivalent extract.
+    SheetFiles FSheetFiles;
     VerificationRun FRun;
     ValueContextSource FValueContextSource;
     TfmTemplate* FTemplateViewer = nullptr;
     std::unique_ptr<TfmReport> FReportWindow;
+    std::unique_ptr<TfmColumnMapping> FMappingWindow;
+    // The sheet whose verification runs, whose name its import instructions give.
+    std::string FInstructionsSheet;
     std::vector<std::string> FArguments;
     FieldListItemModel* FFieldItems = nullptr;
     // The field list's revision that lvDestination shows, and the mark of each field

@@ -248,12 +248,28 @@ void TfmReport::SetReport(ExtractReport report) {
     FillSummary();
     FProblems->SetReport(&FReport);
     FillGroups();
+    ShowCellColumns();
     FitProblemColumns();
     FillTotals();
     for (QAbstractScrollArea* view : std::initializer_list<QAbstractScrollArea*>{tvProblems, tvTotals, lwGroups}) {
         view->verticalScrollBar()->setValue(0);
         view->horizontalScrollBar()->setValue(0);
     }
+}
+
+// A sheet's problems stand at their row and column, sorted by row; the line of its
+// equivalent extract means nothing to the user. An extract's stand at their line.
+void TfmReport::ShowCellColumns() {
+    QHeaderView* header = tvProblems->horizontalHeader();
+    const bool sheet = FReport.sheet.has_value();
+    header->setSectionHidden(kLineColumn, sheet);
+    header->setSectionHidden(ReportProblemsModel::kRowColumn, !sheet);
+    header->setSectionHidden(ReportProblemsModel::kColumnColumn, !sheet);
+    if (sheet) {
+        header->moveSection(header->visualIndex(ReportProblemsModel::kRowColumn), 1);
+        header->moveSection(header->visualIndex(ReportProblemsModel::kColumnColumn), 2);
+    }
+    tvProblems->sortByColumn(sheet ? ReportProblemsModel::kRowColumn : kLineColumn, Qt::AscendingOrder);
 }
 
 // Sized once per report to its contents, within caps: filters and "Show full TINs" leave

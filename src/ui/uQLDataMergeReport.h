@@ -80,6 +80,7 @@ private:
     void ShowAdvice();
     void FillTotals();
     void FitProblemColumns();
+    void ShowCellColumns();
     std::vector<std::size_t> ShownRows() const;
     void PrintDocumentTo(QPagedPaintDevice& device);
     std::string ExtractFolder() const;
