@@ -17,6 +17,7 @@ namespace ql {
 namespace {
 
 constexpr std::string_view kExtractPiece = "EXTRACT = ";
+constexpr std::string_view kSheetPiece = "SHEET = ";
 
 QString Escaped(std::string_view bytes) {
     return DisplayText(bytes).toHtmlEscaped();
@@ -32,7 +33,9 @@ std::string MessageRest(std::string_view message) {
         if (end == std::string_view::npos) end = message.size();
         std::string_view line = message.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!first && line.substr(0, kExtractPiece.size()) != kExtractPiece) {
+        const bool namesFile = line.substr(0, kExtractPiece.size()) == kExtractPiece ||
+                               line.substr(0, kSheetPiece.size()) == kSheetPiece;
+        if (!first && !namesFile) {
             if (!(line.empty() && (rest.empty() || rest.back() == '\n'))) rest += std::string(line) + "\n";
         }
         first = false;
@@ -55,6 +58,12 @@ struct PrintedColumn {
 
 constexpr PrintedColumn kPrintedColumns[] = {
     {"Line", ReportColumn::Line, true},     {"Record", ReportColumn::Record, true},
+    {"Caption", ReportColumn::Caption, false}, {"Value", ReportColumn::Value, false},
+    {"Stored", ReportColumn::Stored, false},   {"Reason or kind", ReportColumn::ReasonOrKind, false},
+};
+// A sheet's problems stand at their cell, not at a line of its equivalent extract.
+constexpr PrintedColumn kPrintedSheetColumns[] = {
+    {"Row", ReportColumn::Row, true},          {"Column", ReportColumn::Column, false},
     {"Caption", ReportColumn::Caption, false}, {"Value", ReportColumn::Value, false},
     {"Stored", ReportColumn::Stored, false},   {"Reason or kind", ReportColumn::ReasonOrKind, false},
 };
@@ -98,29 +107,36 @@ const QString kTable = QStringLiteral(
 QString GroupsTable(const ExtractReport& report) {
     const std::vector<ProblemGroup> groups = GroupProblems(report);
     if (groups.empty()) return {};
+    const bool sheet = report.sheet.has_value();
     QString html = QStringLiteral("<h2>Problems by field and reason</h2>") + kTable +
                    HeaderRow({QStringLiteral("Field"), QStringLiteral("Reason or kind"),
-                              QStringLiteral("Count"), QStringLiteral("First at line")});
+                              QStringLiteral("Count"),
+                              sheet ? QStringLiteral("First at") : QStringLiteral("First at line")});
     for (const ProblemGroup& group : groups) {
+        const QString first = sheet ? QStringLiteral("row %1, column %2")
+                                          .arg(group.firstSheetRow)
+                                          .arg(QString::fromStdString(group.firstColumn))
+                                    : QString::number(group.firstLine);
         html += QStringLiteral("<tr>") + Cell(Escaped(group.caption), false) +
                 Cell(Escaped(group.reason), false) +
                 Cell(QString::fromStdString(GroupedCount(group.count)), true) +
-                Cell(QString::number(group.firstLine), true) + QStringLiteral("</tr>");
+                Cell(first, !sheet) + QStringLiteral("</tr>");
     }
     return html + QStringLiteral("</table>");
 }
 
 QString ProblemsTable(const ExtractReport& report, bool showTins, const std::vector<std::size_t>& rows) {
     if (rows.empty()) return {};
+    const auto& columns = report.sheet ? kPrintedSheetColumns : kPrintedColumns;
     QStringList headers;
-    for (const PrintedColumn& column : kPrintedColumns) headers << QString::fromLatin1(column.header);
+    for (const PrintedColumn& column : columns) headers << QString::fromLatin1(column.header);
     headers << QStringLiteral("What to do");
     QString html = QStringLiteral("<h2>Problems</h2>") + kTable + HeaderRow(headers);
     const std::size_t listed = std::min(rows.size(), kPrintedProblemLimit);
     for (std::size_t i = 0; i < listed; ++i) {
         const ReportRow row = ReportRowAt(report, rows[i]);
         html += QStringLiteral("<tr>");
-        for (const PrintedColumn& column : kPrintedColumns) {
+        for (const PrintedColumn& column : columns) {
             QString text = DisplayText(ReportCell(row, column.column, showTins));
             if (IsValueColumn(column.column)) text = BreakableValue(text);
             html += Cell(text.toHtmlEscaped(), column.number);
@@ -160,6 +176,9 @@ QString TotalsTable(const ExtractReport& report) {
 }  // namespace
 
 std::string ReportHeadline(const ExtractReport& report) {
+    if (report.rule && *report.rule == "SHEET") {
+        return "The sheet cannot be used: " + FirstLine(report.message.value_or(""));
+    }
     if (report.rule) {
         const std::size_t line = LineOfRule(*report.rule);
         return "Rule " + *report.rule + " failed" +
@@ -171,7 +190,8 @@ std::string ReportHeadline(const ExtractReport& report) {
 }
 
 std::string ReportDetails(const ExtractReport& report) {
-    std::string text = std::string(kExtractPiece) + report.extract;
+    std::string text = report.sheet ? std::string(kSheetPiece) + report.sheet->file
+                                    : std::string(kExtractPiece) + report.extract;
     if (!report.rule) return text;
     const std::string rest = MessageRest(report.message.value_or(""));
     if (!rest.empty()) text += "\n\n" + rest;

@@ -31,6 +31,7 @@
 #include "extract/ProblemGroups.h"
 #include "platform/FileSystem.h"
 #include "platform/TextDirectoryStore.h"
+#include "ui/ReportDocument.h"
 #include "ui/ReportProblemsModel.h"
 #include "ui/uQLDataMerge.h"
 #include "ui/uQLDataMergeReport.h"
@@ -291,6 +292,44 @@ TEST_F(PrintedReportTest, LandscapeWhenTheTablesAreWiderThanThePage) {
     for (const char* word : {"intended.", "written,", "number:"}) {
         EXPECT_TRUE(text.contains(QString::fromLatin1(word))) << word << "\n" << text.toStdString();
     }
+}
+
+}  // namespace
+}  // namespace ql::testing
+
+namespace ql::testing {
+namespace {
+
+// The headline and the lines below it, for an extract, a failed rule and a sheet.
+TEST(ReportHeadlineTest, TheRuleOrTheCountsThenTheFileOnce) {
+    ExtractReport rejected;
+    rejected.extract = "/data/E.txt";
+    rejected.rule = "D5";
+    rejected.message = "Field allocation error.\r\n\r\nTotal fields required per record = 3\r\n\r\n"
+                       "EXTRACT = /data/E.txt";
+    rejected.hint = "Record 2 (from line 7) goes out of step.";
+    EXPECT_EQ(ReportHeadline(rejected), "Rule D5 failed: Field allocation error.");
+    EXPECT_EQ(ReportDetails(rejected),
+              "EXTRACT = /data/E.txt\n\nTotal fields required per record = 3\n\n"
+              "Record 2 (from line 7) goes out of step.");
+    rejected.rule = "F2";
+    EXPECT_EQ(ReportHeadline(rejected).rfind("Rule F2 failed on line 1: ", 0), 0u);
+
+    ExtractReport counted;
+    counted.extract = "/data/E.txt";
+    counted.form = "W-2";
+    counted.records = 440000;
+    counted.errorCount = 1234;
+    EXPECT_EQ(ReportHeadline(counted), "FORM: W-2  RECORDS: 440,000  ERRORS: 1,234  NOTICES: 0");
+    EXPECT_EQ(ReportDetails(counted), "EXTRACT = /data/E.txt");
+
+    ExtractReport sheet;
+    sheet.extract = "/data/pay.txt";
+    sheet.sheet = ReportSheet{"/data/pay.csv", std::nullopt, 1, {}};
+    sheet.rule = "SHEET";
+    sheet.message = "Two columns map to one field.\r\n\r\nSHEET = /data/pay.csv";
+    EXPECT_EQ(ReportHeadline(sheet), "The sheet cannot be used: Two columns map to one field.");
+    EXPECT_EQ(ReportDetails(sheet), "SHEET = /data/pay.csv");
 }
 
 }  // namespace
