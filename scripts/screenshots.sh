@@ -5,7 +5,8 @@
 # report of a check of the sample with a few faults put in.
 #   scripts/screenshots.sh [PROGRAM]  writes docs/main-window.png, docs/template-viewer.png,
 #                                     docs/import-instructions.png, docs/report-window.png,
-#                                     docs/report-grouped.png, docs/report-printed.png
+#                                     docs/report-grouped.png, docs/report-printed.png,
+#                                     docs/column-mapping.png
 # PROGRAM is the release build's QL2019DM unless named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -112,6 +113,23 @@ sleep 0.5
 pdftoppm -png -r 60 -f 1 -l 1 -singlefile "$payroll/W2_CHECK REPORT.pdf" docs/report-printed
 echo "wrote docs/report-printed.png"
 xdotool windowactivate --sync "$report" key alt+c
+sleep 0.3
+
+# A spreadsheet in the Column Mapping window: its headers matched to the W-2's fields.
+cat > "$payroll/payroll.csv" <<'CSV'
+Employee ID,First name,Last name,SSN,Gross wages,Federal withheld,Dept
+1001,Maria,Lopez,123-45-6789,52000.00,6240.00,Sales
+1002,John,Baker,234-56-7890,"48,500.00",5820.00,Support
+1003,Aiko,Tanaka,345-67-8901,61250.75,7350.09,Sales
+CSV
+xdotool windowactivate --sync "$main" key alt+s
+sleep 1
+xdotool type --delay 20 "$payroll/payroll.csv"
+xdotool key Return
+mapping=$(window_named "Column Mapping")
+sleep 1
+shoot "$mapping" docs/column-mapping.png
+xdotool windowactivate --sync "$mapping" key Escape
 sleep 0.3
 xdotool windowactivate --sync "$main" key alt+F4
 wait "$pid"

@@ -197,7 +197,8 @@ void TForm1::CreateControls() {
 
     bVerify = MakeButton("&Verify an Extract", QRect(8, 364, 102, 25), this);
     bCheck = MakeButton("&Check an Extract", QRect(8, 302, 102, 25), this);
-    bOpenSheet = MakeButton("Open a &Spreadsheet...", QRect(8, 271, 102, 25), this);
+    // Two lines: the caption is wider than the left column.
+    bOpenSheet = MakeButton("Open a\n&Spreadsheet...", QRect(8, 257, 102, 39), this);
 
     setTabOrder(coForm, bDisplay);
     setTabOrder(bDisplay, bVerify);

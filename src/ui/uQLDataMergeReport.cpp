@@ -159,8 +159,8 @@ void TfmReport::CreateControls() {
     filterLabel->setBuddy(coFilter);
     lwGroups = new QListWidget(this);
     lwGroups->setMaximumHeight(110);
-    auto* groupsLabel = new QLabel(QStringLiteral("Problems by field and &reason:"), this);
-    groupsLabel->setBuddy(lwGroups);
+    lGroups = new QLabel(QStringLiteral("Problems by field and &reason:"), this);
+    lGroups->setBuddy(lwGroups);
     FProblems = new ReportProblemsModel(this);
     FFilter = new ReportProblemsFilter(this);
     FFilter->setSourceModel(FProblems);
@@ -196,7 +196,7 @@ void TfmReport::CreateControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lHeadline);
     layout->addWidget(lSummary);
-    layout->addWidget(groupsLabel);
+    layout->addWidget(lGroups);
     layout->addWidget(lwGroups);
     layout->addLayout(filterRow);
     layout->addWidget(tvProblems, 1);
@@ -300,6 +300,7 @@ void TfmReport::FillGroups() {
     lwGroups->clear();
     const std::vector<ProblemGroup> groups = GroupProblems(FReport);
     lwGroups->setVisible(!groups.empty());
+    lGroups->setVisible(!groups.empty());
     if (groups.empty()) return;
     auto* all = new QListWidgetItem(
         QStringLiteral("All problems listed - %1").arg(QString::fromStdString(GroupedCount(ReportRowCount(FReport)))),

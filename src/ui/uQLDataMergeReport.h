@@ -60,6 +60,7 @@ public:
 
     QLabel* lHeadline = nullptr;
     QLabel* lSummary = nullptr;
+    QLabel* lGroups = nullptr;
     QListWidget* lwGroups = nullptr;
     QComboBox* coFilter = nullptr;
     QTableView* tvProblems = nullptr;  // through the filter; `Problems()` is the model

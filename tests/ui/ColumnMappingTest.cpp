@@ -82,8 +82,12 @@ protected:
 };
 
 TEST_F(ColumnMappingTest, TheButtonTakesItsPlaceInTheLeftColumn) {
-    EXPECT_EQ(form.bOpenSheet->text().toStdString(), "Open a &Spreadsheet...");
-    EXPECT_EQ(form.bOpenSheet->geometry(), QRect(8, 271, 102, 25));
+    EXPECT_EQ(form.bOpenSheet->text().toStdString(), "Open a\n&Spreadsheet...");
+    EXPECT_EQ(form.bOpenSheet->geometry(), QRect(8, 257, 102, 39));
+    // Whole: both lines fit the button.
+    const QFontMetrics metrics(form.bOpenSheet->font());
+    EXPECT_LT(metrics.horizontalAdvance(QStringLiteral("Spreadsheet...")), form.bOpenSheet->width() - 8);
+    EXPECT_LE(2 * metrics.height(), form.bOpenSheet->height());
     EXPECT_EQ(form.bCheck->geometry(), QRect(8, 302, 102, 25));
     EXPECT_EQ(form.bCheck->nextInFocusChain(), form.bOpenSheet);
 }

@@ -289,6 +289,7 @@ TEST_F(ReportWindowTest, ASegmentFailureIsTheHeadlineWithItsLine) {
     EXPECT_FALSE(shown.contains(QStringLiteral("ERRORS: 0")));
     EXPECT_EQ(ProblemRows(report), 0);
     EXPECT_FALSE(report.lwGroups->isVisibleTo(&report));
+    EXPECT_FALSE(report.lGroups->isVisibleTo(&report));
 }
 
 // A file saved as Unicode fails rule F1; the summary says why after the message.
