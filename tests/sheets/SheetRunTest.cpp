@@ -265,7 +265,9 @@ TEST_F(SheetFixture, ReportsShowRowAndColumn) {
     const std::string csv = ReportCsv(report, true);
     EXPECT_NE(csv.find(",firstRecord,row,column\r\n"), std::string::npos);
     EXPECT_NE(csv.find(",invalid currency value,,,5,C\r\n"), std::string::npos) << csv;
-    EXPECT_NE(ReportHtml(report, true).find("<td>10</td><td>5</td><td>C</td>"), std::string::npos);
+    // Numbers stand right-aligned in the page.
+    EXPECT_NE(ReportHtml(report, true).find("<td class=\"n\">10</td><td class=\"n\">5</td><td>C</td>"),
+              std::string::npos);
     const nlohmann::json json = nlohmann::json::parse(ReportJson(report, true));
     EXPECT_EQ(json["sheet"]["file"], kSheet);
     EXPECT_TRUE(json["sheet"]["sheetName"].is_null());

@@ -247,3 +247,26 @@ TEST_F(ColumnMappingTest, AnUnreadableSheetReachesTheFailureDisplay) {
 
 }  // namespace
 }  // namespace ql::testing
+
+namespace ql::testing {
+namespace {
+
+// Started on a bad extract, the user saves a sheet's import file instead: that counts.
+TEST_F(ColumnMappingTest, AVerifiedSheetCountsForTheExitStatus) {
+    form.SetCommandLineArguments({Write("BAD.txt", "FORM W-9\r\n")});
+    ASSERT_TRUE(form.ShowAtStartUp());
+    ASSERT_EQ(form.ExitStatus(), kExitNotSaved);
+    dialogs.messages.clear();
+    const std::string good = std::string(kSheet).replace(kSheet.find("12.3.4"), 6, "2000.00");
+    TfmColumnMapping& mapping = OpenSheet(Write("pay.csv", good));
+    dialogs.SetNextAnswer(MessageAnswer::No);
+    mapping.bVerify->click();
+    EXPECT_EQ(form.ExitStatus(), kExitNotSaved);
+    dialogs.SetNextAnswer(MessageAnswer::Yes);
+    mapping.bVerify->click();
+    EXPECT_EQ(form.ExitStatus(), kExitSaved);
+    form.close();
+}
+
+}  // namespace
+}  // namespace ql::testing
