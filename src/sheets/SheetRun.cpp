@@ -59,6 +59,11 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
 
 // UTF-8 to Windows-1252; false when a character has no byte there (it is left out).
 bool ToWindows1252(std::string_view utf8, std::string& out) {
+    // Most cells are ASCII, which both encodings share.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+        out.assign(utf8);
+        return true;
+    }
     out.clear();
     bool complete = true;
     for (std::size_t at = 0; at < utf8.size();) {
@@ -74,7 +79,9 @@ bool ToWindows1252(std::string_view utf8, std::string& out) {
 }
 
 bool IsDataMarker(std::string_view value) {
-    const std::string upper = UpperCaseAscii(TrimBlanksView(value));
+    const std::string_view trimmed = TrimBlanksView(value);
+    if (trimmed.size() != 10 && trimmed.size() != 12) return false;
+    const std::string upper = UpperCaseAscii(trimmed);
     return upper == "{BEGIN DATA}" || upper == "{END DATA}";
 }
 
@@ -475,12 +482,12 @@ std::string WithSheetLine(const SheetFailure& failure, const std::string& sheetF
 // ---- SheetExtract
 
 std::size_t SheetExtract::LineOf(std::size_t record, std::size_t position) const {
-    const std::size_t r = mapping.Selected().size();
+    const std::size_t r = fieldsPerRecord;
     return kFirstDataLine + (record - 1) * r + (position - 1);
 }
 
 std::size_t SheetExtract::RowOfLine(std::size_t line) const {
-    const std::size_t r = std::max<std::size_t>(1, mapping.Selected().size());
+    const std::size_t r = std::max<std::size_t>(1, fieldsPerRecord);
     if (line < kFirstDataLine) return 0;
     const std::size_t record = (line - kFirstDataLine) / r;
     return record < rowOfRecord.size() ? rowOfRecord[record] : 0;
@@ -522,6 +529,7 @@ SheetExtract MakeSheetExtract(IFileSystem& files, const std::string& sheetFile,
     extract.sheetName = sheet.reader->SheetName();
     const SheetRow header = FindHeader(*sheet.reader, resolved.headerRow);
     extract.mapping = MapColumns(header, resolved.form, resolved.map ? &*resolved.map : nullptr);
+    extract.fieldsPerRecord = extract.mapping.Selected().size();
     if (options.mapped) options.mapped(extract.mapping);
 
     ExtractSink sink(files);
