@@ -66,6 +66,7 @@ TEST(HostileWorkbookTest, FailuresSayWhatAndWhere) {
          "xl/worksheets/sheet1.xml is not well-formed XML (line 1: undefined entity)"},
         {"malformed XML", WithWorksheet("<worksheet><sheetData>\n<row><c><v>1</v></row>\n</sheetData></worksheet>"),
          0, 0, "xl/worksheets/sheet1.xml is not well-formed XML (line 2: mismatched tag)"},
+        {"an empty part", WithWorksheet(""), 0, 0, "xl/worksheets/sheet1.xml is not well-formed XML (line 1: no element found)"},
         {"a cut-off part", WithWorksheet("<worksheet><sheetData><row>"), 0, 0, "is not well-formed XML"},
         {"a column out of range", WithWorksheet(Sheet("<row r=\"3\"><c r=\"XFE3\"><v>1</v></c></row>")), 3, 0,
          "The cell reference \"XFE3\" in row 3 is out of range (columns A to XFD)"},
