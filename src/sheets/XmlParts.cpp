@@ -63,13 +63,8 @@ bool XmlPartParser::Parse() {
     for (;;) {
         const std::string_view piece = zip_.NextPiece();
         lastFed_ = piece.empty();
-        if (!piece.empty()) {  // the last call hands over no bytes, and needs no buffer
-            void* buffer = XML_GetBuffer(p, static_cast<int>(piece.size()));
-            if (!buffer) throw std::bad_alloc();
-            std::memcpy(buffer, piece.data(), piece.size());
-        }
         fed_ += static_cast<std::int64_t>(piece.size());
-        if (Check(XML_ParseBuffer(p, static_cast<int>(piece.size()), lastFed_))) return true;
+        if (Check(Feed(piece))) return true;
         if (fed_ - lastEvent_ > kMaxMarkupBytes)
             throw SheetError("The workbook's part " + part_ + " holds markup of more than 16 MiB without a "
                              "break (near line " + std::to_string(XML_GetCurrentLineNumber(p)) +
@@ -79,6 +74,17 @@ bool XmlPartParser::Parse() {
             return false;
         }
     }
+}
+
+// A piece into expat's own buffer (it may keep part of it while paused); the end of the
+// part as a last call without bytes, which needs no buffer.
+int XmlPartParser::Feed(std::string_view piece) {
+    XML_Parser p = Expat(parser_);
+    if (piece.empty()) return XML_Parse(p, nullptr, 0, XML_TRUE);
+    void* buffer = XML_GetBuffer(p, static_cast<int>(piece.size()));
+    if (!buffer) throw std::bad_alloc();
+    std::memcpy(buffer, piece.data(), piece.size());
+    return XML_ParseBuffer(p, static_cast<int>(piece.size()), XML_FALSE);
 }
 
 // True when the parser was paused; throws on a failure.
