@@ -131,6 +131,17 @@ TEST(HostileWorkbookTest, HugeMarkupFails) {
     EXPECT_THAT(failure.message, HasSubstr("xl/worksheets/sheet1.xml holds markup of more than 16 MiB"));
 }
 
+// One shared string of 900 KiB in 30 cells of a row: 26 MiB if each cell kept its copy.
+TEST(HostileWorkbookTest, ARowOfLargeSharedStringsFails) {
+    std::string cells;
+    for (int i = 0; i < 30; ++i) cells += "<c t=\"s\"><v>0</v></c>";
+    const auto failure = FailureOf(WithWorksheet(Sheet("<row r=\"2\">" + cells + "</row>"),
+                                                 "<si><t>" + std::string(900u << 10, 'x') + "</t></si>"),
+                                   SheetFormat::Workbook);
+    EXPECT_EQ(failure.message, "Row 2 holds more than 24 MiB of text.");
+    EXPECT_EQ(failure.row, 2u);
+}
+
 TEST(HostileWorkbookTest, StoredEntriesAreRead) {
     WorkbookParts book;
     book.sheetData = "<row><c t=\"inlineStr\"><is><t>stored</t></is></c></row>";
