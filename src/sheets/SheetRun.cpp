@@ -186,7 +186,8 @@ OpenedSheet OpenFor(IFileSystem& files, const std::string& sheetFile, const std:
         sheet.reader = options.open ? options.open(sheet.content, format, name)
                                     : OpenSheet(sheet.content, format, name);
     } catch (const SheetError& error) {
-        if (!sheetName.empty() && error.Row() == 0) {
+        const std::string_view noSuchSheet = "The workbook has no sheet named";
+        if (!sheetName.empty() && std::string_view(error.what()).starts_with(noSuchSheet)) {
             throw SheetFailure(SheetProblem::SheetNotFound, error.what());
         }
         FailFromReader(error);
