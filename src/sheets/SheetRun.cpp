@@ -381,7 +381,7 @@ bool IsCellError(const SheetExtract& extract, std::size_t line) {
 template <typename Entry>
 std::vector<Entry> MergeByLine(std::vector<Entry> fromRun, std::vector<Entry> fromCells,
                                const SheetExtract& extract, std::size_t& count,
-                               std::size_t cellCount) {
+                               std::size_t cellCount, std::size_t detailLimit) {
     // What the run said of a value that a cell error replaced is not the user's value.
     const auto replaced = [&extract](const Entry& entry) {
         return IsCellError(extract, entry.line);
@@ -395,11 +395,11 @@ std::vector<Entry> MergeByLine(std::vector<Entry> fromRun, std::vector<Entry> fr
     std::merge(fromRun.begin(), fromRun.end(), fromCells.begin(), fromCells.end(),
                std::back_inserter(merged),
                [](const Entry& a, const Entry& b) { return a.line < b.line; });
-    if (merged.size() > kReportDetailLimit) merged.resize(kReportDetailLimit);
+    if (merged.size() > detailLimit) merged.resize(detailLimit);
     return merged;
 }
 
-void MergeFindings(ExtractReport& report, const SheetExtract& extract) {
+void MergeFindings(ExtractReport& report, const SheetExtract& extract, std::size_t detailLimit) {
     std::vector<ReportError> errors;
     std::vector<ReportNotice> notices;
     for (const CellFinding& finding : extract.findings) {
@@ -417,9 +417,9 @@ void MergeFindings(ExtractReport& report, const SheetExtract& extract) {
         }
     }
     report.errors = MergeByLine(std::move(report.errors), std::move(errors), extract,
-                                report.errorCount, extract.cellErrors);
+                                report.errorCount, extract.cellErrors, detailLimit);
     report.notices = MergeByLine(std::move(report.notices), std::move(notices), extract,
-                                 report.noticeCount, extract.cellNotices);
+                                 report.noticeCount, extract.cellNotices, detailLimit);
 }
 
 void PlaceAtCells(std::vector<ValueLocation*> entries, const SheetExtract& extract) {
@@ -538,6 +538,11 @@ SheetExtract MakeSheetExtract(IFileSystem& files, const std::string& sheetFile,
     RowConverter converter(extract, sink);
     SheetRow row;
     while (NextRow(*sheet.reader, row)) converter.Convert(row);
+    // A sheet cut short or rewritten while it was read gives no result at all.
+    if (sheet.content.Changed()) {
+        throw SheetFailure(SheetProblem::Unreadable,
+                           "The sheet changed while it was being read; nothing was saved.");
+    }
     sink.Append("{END DATA}\r\n");
     extract.text = sink.Finish();
     return extract;
@@ -660,7 +665,7 @@ ExtractReport CheckSheet(IFileSystem& files, const std::string& sheetFile,
     ExtractReport report = CheckExtract(run, importName, context, feedback, detailLimit);
     report.extract = sheetFile;
     if (report.message) report.message = SheetMessage(*report.message, importName, sheetFile);
-    MergeFindings(report, extract);
+    MergeFindings(report, extract, detailLimit);
     std::vector<ValueLocation*> entries;
     for (ReportError& error : report.errors) entries.push_back(&error);
     for (ReportNotice& notice : report.notices) entries.push_back(&notice);

@@ -362,6 +362,32 @@ TEST(SheetExtracts, LargeOnesGoToAScratchFilePieceByPiece) {
     EXPECT_EQ(report.errorCount, 0u);
 }
 
+// A sheet rewritten while it was read gives nothing at all.
+class ChangingSheetFiles final : public MemoryFileSystem {
+public:
+    FileContent ReadFile(const std::string& path) override {
+        FileContent content(ReadWholeFile(path));
+        content.SetChangeProbe([] { return true; });
+        return content;
+    }
+};
+
+TEST(SheetExtracts, SheetThatChangedWhileReadFails) {
+    ChangingSheetFiles files;
+    files.files[kSheet] = "x";
+    SheetOptions options;
+    options.form = "W-2";
+    options.open = [](const FileContent&, SheetFormat, const std::string&) {
+        return std::make_unique<FakeReader>(std::vector<SheetRow>{R(1, {T("SSN")}), R(2, {T("1")})},
+                                            std::nullopt);
+    };
+    RecordingFeedback feedback;
+    const ExtractReport report = CheckSheet(files, kSheet, options, ValueContext{}, feedback);
+    EXPECT_EQ(report.rule, "SHEET");
+    EXPECT_EQ(report.message, "The sheet changed while it was being read; nothing was saved.\r\n\r\n"
+                              "SHEET = /data/pay.csv");
+}
+
 TEST(SheetNames, ExtractAndImportNames) {
     EXPECT_EQ(ImportNameFor("/d/pay.csv"), "/d/pay.txt");
     EXPECT_EQ(ImportNameFor("/d.x/pay"), "/d.x/pay.txt");
