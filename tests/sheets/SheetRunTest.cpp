@@ -286,6 +286,19 @@ TEST_F(SheetFixture, ReportsShowRowAndColumn) {
     EXPECT_EQ(failed["rule"], "SHEET");
 }
 
+TEST_F(SheetFixture, PreviewShowsHeaderFirstValuesAndRecordCount) {
+    SheetOptions options = Options(SmallW2(), "");
+    const SheetPreview preview = PreviewSheet(files, kSheet, options);
+    EXPECT_EQ(preview.header.number, 2u);
+    ASSERT_EQ(preview.firstValues.size(), 5u);
+    EXPECT_EQ(preview.firstValues[0], (std::vector<std::string>{"123-45-6789", "987654321", "123456789"}));
+    EXPECT_EQ(preview.firstValues[1], (std::vector<std::string>{"first", "", "again"}));
+    EXPECT_EQ(preview.records, 3u);
+    EXPECT_EQ(preview.proposedForm, "W-2");
+    options.headerRow = 3;
+    EXPECT_EQ(PreviewSheet(files, kSheet, options).firstValues[0].size(), 2u);
+}
+
 TEST_F(SheetFixture, ValueErrorBeforeACellErrorStopsVerifyFirst) {
     const SheetOptions options = Options({R(1, {T("Name line 1"), T("Interest income")}),
                                           R(2, {T("A"), T("x")}),
