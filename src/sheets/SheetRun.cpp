@@ -571,7 +571,8 @@ SheetPreview PreviewSheet(IFileSystem& files, const std::string& sheetFile,
 
 std::string DefaultExtractFileFor(const std::string& sheetFile) {
     std::string name = ImportNameFor(sheetFile);
-    if (name == sheetFile) name.insert(name.size() - 4, ".extract");
+    // "pay.TXT" is "pay.txt" where names are compared without letter case.
+    if (UpperCaseAscii(name) == UpperCaseAscii(sheetFile)) name.insert(name.size() - 4, ".extract");
     return name;
 }
 
