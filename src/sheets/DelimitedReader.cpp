@@ -205,7 +205,7 @@ private:
                              recordNumber_, cells_.size() + 1);
         rowBytes_ += text.size();
         if (rowBytes_ > sheet_limits::kMaxRowBytes)
-            throw SheetError("Row " + std::to_string(recordNumber_) + " holds more than 32 MiB of text.",
+            throw SheetError("Row " + std::to_string(recordNumber_) + " holds more than 24 MiB of text.",
                              recordNumber_);
         cell_.append(text);
     }
@@ -241,7 +241,9 @@ private:
 };
 
 char FindDelimiter(std::string_view bytes, DetectedEncoding detected) {
-    TextDecoder decoder(bytes, detected);
+    // The file's start only: its end may cut a character, which ends the count there.
+    const std::string_view start = bytes.substr(0, detected.markLength + kDelimiterScanBytes);
+    TextDecoder decoder(start, detected);
     DelimiterCount count;
     try {
         for (auto piece = decoder.NextPiece(); !piece.empty(); piece = decoder.NextPiece())

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "InProcessTool.h"
+#include "sheets/WorkbookWriting.h"
 
 namespace ql {
 namespace {
@@ -85,6 +86,10 @@ TEST_F(SheetCommand, NeverWritesOverTheSheet) {
     EXPECT_EQ(Tool({"sheet", "--form", "W-2", sheet}).exitCode, 0);
     EXPECT_EQ(Read("pay.txt"), kPay);
     EXPECT_TRUE(Exists("pay.extract.txt"));
+    for (const char* command : {"sheet", "check", "verify"}) {
+        EXPECT_EQ(Tool({command, "--form", "W-2", "--save-map", sheet, sheet}).exitCode, 1) << command;
+        EXPECT_EQ(Read("pay.txt"), kPay) << command;
+    }
 }
 
 TEST_F(SheetCommand, UsageErrorsAndUnknownForms) {
@@ -164,6 +169,38 @@ TEST_F(SheetCommand, VerifyOfASheetWritesTheExtractsImportFile) {
     ASSERT_EQ(Tool({"verify", extract}).exitCode, 0);
     EXPECT_EQ(Read("2019DM_pay.txt"), Read("2019DM_same.txt"));
     EXPECT_FALSE(Exists("pay.txt"));  // the equivalent extract is never left behind
+}
+
+// A workbook's numbers and dates as an extract carries them; numbers that lost their
+// leading zeros get them back with a notice.
+TEST_F(SheetCommand, WorkbookNumbersDatesAndLostZeros) {
+    WorkbookSheet book;
+    book.name = "Payroll";
+    book.header = {"SSN", "Zip", "Box 1", "Statutory employee indicator", "Box 12a code"};
+    book.formats = {ColumnFormat::General, ColumnFormat::General, ColumnFormat::TwoDecimals,
+                    ColumnFormat::General, ColumnFormat::Text};
+    book.rows = {{{CellKind::Number, "12345678"}, {CellKind::Number, "2134"},
+                  {CellKind::Number, "1234.5"}, {CellKind::Boolean, "TRUE"}, {CellKind::Text, "D"}}};
+    const std::string sheet = Write("pay.xlsx", WorkbookBytes(book));
+    const Result written = Tool({"sheet", "--form", "W-2", sheet});
+    ASSERT_EQ(written.exitCode, 0) << written.err;
+    std::string bits(63, '0');
+    for (const std::size_t i : {10, 18, 19, 29, 37}) bits[i] = '1';
+    EXPECT_EQ(Read("pay.txt"), Lines({"FORM W-2", "KEY 063" + bits, "{BEGIN DATA}", "02134",
+                                      "012345678", "1234.5", "D", "TRUE", "{END DATA}"}));
+    const Result checked = Tool({"check", "--format", "json", "--form", "W-2", sheet});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out;
+    const nlohmann::json json = nlohmann::json::parse(checked.out);
+    EXPECT_EQ(json["sheet"]["sheetName"], "Payroll");
+    std::vector<std::string> restored;
+    for (const auto& notice : json["notices"]) {
+        if (notice["kind"] == "zeros-restored")
+            restored.push_back(notice["column"].get<std::string>() + std::to_string(notice["row"].get<int>()));
+    }
+    EXPECT_EQ(restored, (std::vector<std::string>{"B2", "A2"}));
+    const Result missing = Tool({"check", "--form", "W-2", "--sheet", "Other", sheet});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.out.find("no sheet named \"Other\""), std::string::npos) << missing.out;
 }
 
 TEST_F(SheetCommand, VerifyFailureNamesRowAndColumn) {

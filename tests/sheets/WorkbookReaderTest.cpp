@@ -3,6 +3,8 @@
 
 #include "SheetTestSupport.h"
 #include "sheets/WorkbookWriting.h"
+#include "sheets/XmlParts.h"
+#include "sheets/ZipMemory.h"
 
 namespace ql {
 namespace {
@@ -75,6 +77,16 @@ TEST(WorkbookReaderTest, RowsAndColumnsSkippedAndWithoutReferences) {
     EXPECT_THAT(Rows(WorkbookOf(book)), ElementsAre("2: ||N:1|N:2", "4: |N:3", "8: N:4"));
 }
 
+TEST(WorkbookReaderTest, PrefixedElementsAreRead) {
+    testing::Parts parts = testing::StandardParts({});
+    for (auto& [name, bytes] : parts)
+        if (name == "xl/worksheets/sheet1.xml")
+            bytes = "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                    "<x:sheetData><x:row x:r=\"3\"><x:c r=\"B3\" t=\"inlineStr\"><x:is><x:t>p</x:t></x:is></x:c>"
+                    "<x:c><x:v>2</x:v></x:c></x:row></x:sheetData></x:worksheet>";
+    EXPECT_THAT(Rows(testing::ZipOf(parts)), ElementsAre("3: |T:p|N:2"));
+}
+
 TEST(WorkbookReaderTest, SheetByName) {
     WorkbookParts book;
     book.sheetNames = {"First", "Second", "Third"};
@@ -111,6 +123,25 @@ TEST(WorkbookReaderTest, WrittenWorkbooksReadBackEveryCellKind) {
                             "3: |N:-0.00001|D:02291900|B:FALSE|E:#N/A", "5: N:123456789012"));
     const FileContent content(bytes);
     EXPECT_EQ(OpenSheet(content, SheetFormat::Workbook)->SheetName(), "W-2 & co");
+}
+
+class NoHandler final : public XmlHandler {
+    void Start(std::string_view, const char**) override {}
+    void End(std::string_view) override {}
+};
+
+TEST(WorkbookWritingTest, EveryPartIsWellFormedXml) {
+    WorkbookSheet sheet;
+    sheet.header = {"A & B", "<C>"};
+    sheet.formats = {ColumnFormat::Date, ColumnFormat::TwoDecimals};
+    sheet.rows = {{{CellKind::Text, "\x02\"'"}, {CellKind::Number, "1"}}};
+    const std::string bytes = WorkbookBytes(sheet);
+    ZipReader zip(bytes);
+    for (const char* part : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                             "xl/styles.xml", "xl/worksheets/sheet1.xml"}) {
+        NoHandler handler;
+        EXPECT_TRUE(ParseXmlPart(zip, part, handler)) << part;
+    }
 }
 
 TEST(WorkbookReaderTest, EmptyWorkbookHasNoRows) {
