@@ -121,7 +121,16 @@ PrivateToolkitSettings::PrivateToolkitSettings() {
     }
 }
 
-PrivateToolkitSettings::~PrivateToolkitSettings() = default;
+// Back to the user's folder, which is where Qt keeps its user settings on X11 and Wayland
+// (a later dialog must not bring the removed folder back).
+PrivateToolkitSettings::~PrivateToolkitSettings() {
+#if !defined(_WIN32) && !defined(__APPLE__)
+    const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, user);
+    }
+#endif
+}
 
 std::string PrivateToolkitSettings::Folder() const {
     return folder_.isValid() ? NativeFileSpec(folder_.path()) : std::string();

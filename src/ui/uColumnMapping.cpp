@@ -166,6 +166,7 @@ void TfmColumnMapping::Open(const std::string& sheetFile, const std::string& for
     FDialogs.RememberFolderOf(sheetFile);
     Preview(std::nullopt);
     std::string chosen = OfferedFormIndex(form) ? form : FPreview.proposedForm.value_or("");
+    // Headers that match no form: the payroll form, which most sheets are kept for.
     if (chosen.empty()) chosen = "W-2";
     {
         const QSignalBlocker blocker(coForm);
