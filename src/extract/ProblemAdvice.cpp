@@ -69,6 +69,24 @@ constexpr NoticeAdvice kNoticeAdvice[] = {
      "recipient."},
 };
 
+// A sheet's cell that an extract cannot carry, by the reason the sheet's run gives it.
+struct CellAdvice {
+    std::string_view reason;
+    std::string_view text;
+};
+
+constexpr CellAdvice kCellAdvice[] = {
+    {"character without a Windows-1252 byte",
+     "The cell holds a character that Quillory's files cannot carry: replace it with a plain "
+     "letter or leave it out."},
+    {"line break in a cell", "The cell holds a line break: put its text on one line."},
+    {"data marker in a cell",
+     "The cell holds {BEGIN DATA} or {END DATA}, which would end the data: change it."},
+    {"error value in a cell",
+     "The cell shows an error value (such as #N/A) or a formula without a result: fix the "
+     "formula or type the value."},
+};
+
 struct Shape {
     std::size_t digits = 0;
     std::size_t letters = 0;
@@ -131,6 +149,9 @@ std::string ValueFact(char code, std::string_view value) {
 }  // namespace
 
 std::string WhatToDoForError(char code, std::string_view value, std::string_view reason) {
+    for (const CellAdvice& cell : kCellAdvice) {
+        if (cell.reason == reason) return std::string(cell.text);
+    }
     const TypeAdvice* advice = AdviceOf(code);
     if (advice == nullptr) {
         const std::string_view description = FieldTypeDescription(code);

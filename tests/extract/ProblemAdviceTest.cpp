@@ -113,6 +113,11 @@ TEST(WhatToDoTest, SaysWhatTheTypeWantsAndWhatTheValueIs) {
     for (const Case& c : cases) {
         EXPECT_EQ(WhatToDoForError(c.code, c.value, "x"), c.sentence) << c.code << " " << c.value;
     }
+    // A sheet's cell that an extract cannot carry: what to change in the cell, whatever its field.
+    EXPECT_EQ(WhatToDoForError('n', "1\n2", "line break in a cell"),
+              "The cell holds a line break: put its text on one line.");
+    EXPECT_NE(WhatToDoForNotice(NoticeKind::ZerosRestored, 'n').find("format the column as text"),
+              std::string::npos);
     EXPECT_NE(WhatToDoForNotice(NoticeKind::DuplicateTin, 'N').find("earlier record"),
               std::string::npos);
     EXPECT_NE(WhatToDoForNotice(NoticeKind::CodeUnlisted, 'h').find("(Sec 4980H"),
