@@ -1,0 +1,140 @@
+#include "sheets/XmlParts.h"
+
+#include <cstring>
+
+#include <expat.h>
+
+#include "sheets/SheetReading.h"
+
+namespace ql {
+
+namespace {
+
+constexpr char kNamespaceSeparator = '|';
+
+XML_Parser Expat(void* parser) { return static_cast<XML_Parser>(parser); }
+
+std::string_view LocalName(const char* name) {
+    const std::string_view full(name);
+    const auto separator = full.rfind(kNamespaceSeparator);
+    return separator == std::string_view::npos ? full : full.substr(separator + 1);
+}
+
+}  // namespace
+
+std::optional<std::string_view> XmlAttribute(const char** attributes, std::string_view name) {
+    for (; attributes && attributes[0]; attributes += 2)
+        if (LocalName(attributes[0]) == name) return std::string_view(attributes[1]);
+    return std::nullopt;
+}
+
+XmlPartParser::XmlPartParser(ZipReader& zip, std::string part, XmlHandler& handler)
+    : zip_(zip), part_(std::move(part)), handler_(handler),
+      parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator)) {
+    if (!parser_) throw std::bad_alloc();
+    XML_Parser p = Expat(parser_);
+    XML_SetUserData(p, this);
+    XML_SetElementHandler(p, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(p, OnText);
+    XML_SetStartDoctypeDeclHandler(p, OnDoctype);
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+    zip_.Open(part_);
+}
+
+XmlPartParser::~XmlPartParser() { XML_ParserFree(Expat(parser_)); }
+
+bool XmlPartParser::Parse() {
+    XML_Parser p = Expat(parser_);
+    if (finished_) return false;
+    if (suspended_) {
+        suspended_ = false;
+        if (Check(XML_ResumeParser(p))) return true;
+        if (lastFed_) {
+            finished_ = true;
+            return false;
+        }
+    }
+    for (;;) {
+        const std::string_view piece = zip_.NextPiece();
+        lastFed_ = piece.empty();
+        void* buffer = XML_GetBuffer(p, static_cast<int>(piece.size()));
+        if (!buffer) throw std::bad_alloc();
+        if (!piece.empty()) std::memcpy(buffer, piece.data(), piece.size());
+        if (Check(XML_ParseBuffer(p, static_cast<int>(piece.size()), lastFed_))) return true;
+        if (lastFed_) {
+            finished_ = true;
+            return false;
+        }
+    }
+}
+
+// True when the parser was paused; throws on a failure.
+bool XmlPartParser::Check(int status) {
+    if (error_) std::rethrow_exception(error_);
+    if (status == XML_STATUS_SUSPENDED) {
+        suspended_ = true;
+        return true;
+    }
+    if (status == XML_STATUS_ERROR) {
+        XML_Parser p = Expat(parser_);
+        throw SheetError("The workbook's part " + part_ + " is not well-formed XML (line " +
+                         std::to_string(XML_GetCurrentLineNumber(p)) + ": " +
+                         XML_ErrorString(XML_GetErrorCode(p)) + ").");
+    }
+    return false;
+}
+
+void XmlPartParser::Pause() { XML_StopParser(Expat(parser_), XML_TRUE); }
+
+void XmlPartParser::Fail(std::exception_ptr error) {
+    if (!error_) error_ = error;
+    XML_StopParser(Expat(parser_), XML_FALSE);
+}
+
+void XmlPartParser::OnStart(void* self, const char* name, const char** attributes) {
+    auto& parser = *static_cast<XmlPartParser*>(self);
+    if (parser.error_) return;
+    try {
+        parser.handler_.Start(LocalName(name), attributes);
+    } catch (...) {
+        parser.Fail(std::current_exception());
+    }
+}
+
+void XmlPartParser::OnEnd(void* self, const char* name) {
+    auto& parser = *static_cast<XmlPartParser*>(self);
+    if (parser.error_) return;
+    try {
+        parser.handler_.End(LocalName(name));
+    } catch (...) {
+        parser.Fail(std::current_exception());
+    }
+}
+
+void XmlPartParser::OnText(void* self, const char* text, int length) {
+    auto& parser = *static_cast<XmlPartParser*>(self);
+    if (parser.error_) return;
+    try {
+        parser.handler_.Text(std::string_view(text, static_cast<std::size_t>(length)));
+    } catch (...) {
+        parser.Fail(std::current_exception());
+    }
+}
+
+void XmlPartParser::OnDoctype(void* self, const char*, const char*, const char*, int) {
+    auto& parser = *static_cast<XmlPartParser*>(self);
+    parser.Fail(std::make_exception_ptr(SheetError(
+        "The workbook's part " + parser.part_ +
+        " holds a document type declaration, which a workbook never has: the file is not read "
+        "(its entities are neither expanded nor loaded).")));
+}
+
+bool ParseXmlPart(ZipReader& zip, const std::string& part, XmlHandler& handler) {
+    if (!zip.Has(part)) return false;
+    XmlPartParser parser(zip, part, handler);
+    while (parser.Parse()) {
+    }
+    return true;
+}
+
+}  // namespace ql
