@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <ostream>
 
+#include "cli/SheetArguments.h"
 #include "extract/CheckExtract.h"
 #include "extract/ExtractReport.h"
 #include "extract/Failure.h"
@@ -34,13 +35,20 @@ struct CheckRequest {
     ReportWriter write = ReportText;
     bool showTins = false;
     std::optional<std::string> outputFile;
+    SheetArguments sheet;
+    bool isSheet = false;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionSpec kOwnOptions[] = {
     {"--format", "text|json|csv", "the report's format (default text)"},
     {"--show-tins", "", "show SSNs and TINs in full"},
     {"-o", "FILE", "write the report to FILE instead of stdout"},
 };
+
+const std::vector<OptionSpec>& AllOptions() {
+    static const std::vector<OptionSpec> options = WithSheetOptions(kOwnOptions);
+    return options;
+}
 
 std::optional<ReportWriter> WriterNamed(std::string_view name) {
     for (const ReportFormat& format : kFormats) {
@@ -50,7 +58,7 @@ std::optional<ReportWriter> WriterNamed(std::string_view name) {
 }
 
 std::optional<CheckRequest> ParseRequest(const std::vector<std::string>& args) {
-    const std::optional<ParsedArguments> parsed = ParseArguments(kOptions, args);
+    const std::optional<ParsedArguments> parsed = ParseArguments(AllOptions(), args);
     if (!parsed || parsed->Operands().size() != 1 || parsed->Operands().front().empty()) {
         return std::nullopt;
     }
@@ -64,6 +72,12 @@ std::optional<CheckRequest> ParseRequest(const std::vector<std::string>& args) {
     request.showTins = parsed->Has("--show-tins");
     request.outputFile = parsed->Value("-o");
     if (request.outputFile && request.outputFile->empty()) return std::nullopt;
+    std::optional<SheetArguments> sheet = ReadSheetArguments(*parsed);
+    if (!sheet) return std::nullopt;
+    request.sheet = std::move(*sheet);
+    request.isSheet = IsSheetFile(request.extractFile, request.sheet);
+    // Sheet options on an extract mean the user took it for a sheet.
+    if (request.sheet.given && !request.isSheet) return std::nullopt;
     return request;
 }
 
@@ -84,12 +98,21 @@ bool WouldReplaceTheExtract(const CheckRequest& request) {
     return request.outputFile && IsSameFile(request.extractFile, *request.outputFile);
 }
 
-int Check(const CheckRequest& request, std::ostream& out) {
-    FileSystem files;
+ExtractReport ReportOf(CheckRequest& request, FileSystem& files) {
+    IVerificationFeedback quiet;
+    if (request.isSheet) {
+        SaveMapWhenMapped(request.sheet);
+        return CheckSheet(files, request.extractFile, request.sheet.options, SystemValueContext(),
+                          quiet);
+    }
     NoHandOff noHandOff;
     VerificationRun run(files, noHandOff);
-    IVerificationFeedback quiet;
-    const ExtractReport report = CheckExtract(run, request.extractFile, SystemValueContext(), quiet);
+    return CheckExtract(run, request.extractFile, SystemValueContext(), quiet);
+}
+
+int Check(CheckRequest& request, std::ostream& out) {
+    FileSystem files;
+    const ExtractReport report = ReportOf(request, files);
     const std::string text = request.write(report, request.showTins);
     if (request.outputFile) {
         // The report quotes the extract's values: as private as the extract, new or replaced.
@@ -103,12 +126,12 @@ int Check(const CheckRequest& request, std::ostream& out) {
 }  // namespace
 
 std::span<const OptionSpec> CheckCommand::Options() const {
-    return kOptions;
+    return AllOptions();
 }
 
 int CheckCommand::Run(const std::vector<std::string>& args, std::ostream& out,
                       std::ostream& err) const {
-    const std::optional<CheckRequest> request = ParseRequest(args);
+    std::optional<CheckRequest> request = ParseRequest(args);
     if (!request) return ReportUsageError(*this, err);
     if (WouldReplaceTheExtract(*request)) {
         err << "The report file \"" << FullPath(*request->outputFile)

@@ -9,6 +9,7 @@
 #include "cli/Command.h"
 #include "cli/FieldsCommand.h"
 #include "cli/FormsCommand.h"
+#include "cli/SheetCommand.h"
 #include "cli/TemplateCommand.h"
 #include "cli/VerifyCommand.h"
 
@@ -30,6 +31,7 @@ constexpr CommandFactory kCommandTable[] = {
     Make<cli::TemplateCommand>,
     Make<cli::VerifyCommand>,
     Make<cli::CheckCommand>,
+    Make<cli::SheetCommand>,
 };
 
 using CommandList = std::vector<std::unique_ptr<Command>>;

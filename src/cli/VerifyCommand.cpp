@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 
+#include "cli/SheetArguments.h"
 #include "extract/Failure.h"
 #include "extract/ImportFile.h"
 #include "extract/VerificationRun.h"
@@ -19,15 +20,22 @@ struct VerifyRequest {
     std::string extractFile;
     bool save = true;
     bool allErrors = false;
+    SheetArguments sheet;
+    bool isSheet = false;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionSpec kOwnOptions[] = {
     {"--no-save", "", "print the verification summary instead; write nothing"},
     {"--all-errors", "", "report every rejected value, not only the first"},
 };
 
+const std::vector<OptionSpec>& AllOptions() {
+    static const std::vector<OptionSpec> options = WithSheetOptions(kOwnOptions);
+    return options;
+}
+
 std::optional<VerifyRequest> ParseRequest(const std::vector<std::string>& args) {
-    const std::optional<ParsedArguments> parsed = ParseArguments(kOptions, args);
+    const std::optional<ParsedArguments> parsed = ParseArguments(AllOptions(), args);
     if (!parsed || parsed->Operands().size() != 1 || parsed->Operands().front().empty()) {
         return std::nullopt;
     }
@@ -35,6 +43,11 @@ std::optional<VerifyRequest> ParseRequest(const std::vector<std::string>& args) 
     request.extractFile = AbsoluteFileName(parsed->Operands().front());
     request.save = !parsed->Has("--no-save");
     request.allErrors = parsed->Has("--all-errors");
+    std::optional<SheetArguments> sheet = ReadSheetArguments(*parsed);
+    if (!sheet) return std::nullopt;
+    request.sheet = std::move(*sheet);
+    request.isSheet = IsSheetFile(request.extractFile, request.sheet);
+    if (request.sheet.given && !request.isSheet) return std::nullopt;
     return request;
 }
 
@@ -55,39 +68,49 @@ private:
     std::ostream& out_;
 };
 
-void Verify(VerificationRun& run, const VerifyRequest& request, std::ostream& out) {
+void Verify(VerificationRun& run, SheetFiles& files, VerifyRequest& request, std::ostream& out) {
     ConsoleFeedback feedback(out);
-    run.Verify(request.extractFile, SystemValueContext(), feedback,
-               request.save ? OutputPlan::Save : OutputPlan::Discard);
+    const OutputPlan plan = request.save ? OutputPlan::Save : OutputPlan::Discard;
+    if (request.isSheet) {
+        SaveMapWhenMapped(request.sheet);
+        VerifySheet(run, files, request.extractFile, request.sheet.options, SystemValueContext(),
+                    feedback, plan);
+    } else {
+        run.Verify(request.extractFile, SystemValueContext(), feedback, plan);
+    }
     if (request.save) {
         run.SaveImportFile(feedback);
     } else {
-        WriteText(out, BuildSummaryReport(run.ExtractFile(), run.FormName(), run.Output().Count()));
+        WriteText(out, BuildSummaryReport(request.isSheet ? request.extractFile : run.ExtractFile(),
+                                          run.FormName(), run.Output().Count()));
     }
 }
 
 }  // namespace
 
 std::span<const OptionSpec> VerifyCommand::Options() const {
-    return kOptions;
+    return AllOptions();
 }
 
 int VerifyCommand::Run(const std::vector<std::string>& args, std::ostream& out,
                        std::ostream& err) const {
-    const std::optional<VerifyRequest> request = ParseRequest(args);
+    std::optional<VerifyRequest> request = ParseRequest(args);
     if (!request) return ReportUsageError(*this, err);
 
-    FileSystem files;
+    FileSystem system;
+    // An extract's run reads through it as through the system; a sheet's reads its
+    // equivalent extract there.
+    SheetFiles files(system);
     TextDirectoryStore store;
     VerificationRun run(files, store);
-    if (request->allErrors) {
+    if (request->allErrors && !request->isSheet) {
         run.SetValueErrorSink([&err](const ValueError& error) {
             err << ValueErrorPosition(error) << ": " << ForStream(err, ValueErrorDescription(error))
                 << '\n';
         });
     }
     try {
-        Verify(run, *request, out);
+        Verify(run, files, *request, out);
     } catch (const Failure& failure) {
         WriteFailure(err, failure);
         return kExitRejected;

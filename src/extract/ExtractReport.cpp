@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::array<std::string_view, kNoticeKindCount> kNoticeKindNames = {
     "date-dropped",   "year-dropped",     "sign-dropped",  "as-written",   "tin-type-replaced",
-    "tin-type-unknown", "code-unlisted", "tin-separator", "duplicate-tin",
+    "tin-type-unknown", "code-unlisted", "tin-separator", "duplicate-tin", "zeros-restored",
 };
 
 bool IsDigits(std::string_view text) {

@@ -40,8 +40,9 @@ enum class NoticeKind {
     CodeUnlisted,
     TinSeparator,
     DuplicateTin,
+    ZerosRestored,  // a sheet's number cell got back the leading zeros it lost
 };
-inline constexpr std::size_t kNoticeKindCount = 9;
+inline constexpr std::size_t kNoticeKindCount = 10;
 
 // "date-dropped", "as-written", ...
 std::string_view NoticeKindName(NoticeKind kind);
@@ -58,6 +59,10 @@ struct ValueLocation {
     char code = '$';
     std::string value;
     std::size_t valueOmitted = 0;
+    // A sheet's cell: its row as the spreadsheet shows it and its column letters; 0 and
+    // empty for an extract.
+    std::size_t row = 0;
+    std::string column;
 };
 
 struct ReportError : ValueLocation {
@@ -86,8 +91,24 @@ struct TinTypeCounts {
     std::size_t other = 0;
 };
 
+// The sheet a report is about, and how its columns were mapped.
+struct ReportSheetColumn {
+    std::string column;                // letters, "A"
+    std::string header;                // UTF-8
+    std::optional<std::size_t> index;  // catalogue index; none: not used
+    std::optional<std::string> caption;
+};
+
+struct ReportSheet {
+    std::string file;
+    std::optional<std::string> sheetName;  // none for delimited text
+    std::size_t headerRow = 0;             // 0 when the sheet failed before it was found
+    std::vector<ReportSheetColumn> columns;
+};
+
 struct ExtractReport {
     std::string extract;
+    std::optional<ReportSheet> sheet;    // for a sheet: its file and mapping
     std::optional<std::string> form;     // none before the form name was accepted
     std::optional<std::string> rule;     // "F1" .. "D5" when a segment rule failed
     std::optional<std::string> message;  // that rule's message, CR LF line ends
@@ -247,6 +268,8 @@ enum class ReportColumn {
     Kind,          // a notice's kind, "duplicate-tin"
     FirstRecord,   // a duplicate TIN's first record
     ReasonOrKind,  // the reason, or the kind with "(record N)" of a duplicate
+    Row,           // a sheet's row, "" for an extract
+    Column,        // a sheet's column letters
 };
 
 std::size_t ReportRowCount(const ExtractReport& report);

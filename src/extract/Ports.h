@@ -37,6 +37,18 @@ public:
     }
 };
 
+// A file only this process sees, for bytes too many to keep in memory: the system removes
+// it when it is closed, however the process ends.
+class IScratchFile {
+public:
+    virtual ~IScratchFile() = default;
+    // False when the system refused the bytes (a full disk).
+    virtual bool Write(std::string_view bytes) = 0;
+    // Ends the writing: the bytes written, mapped where the system allows it. The file
+    // lives as long as the content does.
+    virtual FileContent Finish() = 0;
+};
+
 // Files. Failures are thrown as ql::Failure with the user's message.
 class IFileSystem {
 public:
@@ -76,6 +88,9 @@ public:
                                                     const std::string& /*model*/) {
         return nullptr;
     }
+    // A scratch file in the system's folder for temporary files; nothing where none can be
+    // made, and the caller keeps the bytes in memory.
+    virtual std::unique_ptr<IScratchFile> NewScratchFile() { return nullptr; }
 };
 
 // Where Quillory looks for the import file's folder.

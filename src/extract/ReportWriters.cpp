@@ -44,6 +44,27 @@ void AddLocation(Json& object, const ValueLocation& location, bool showTins) {
     object["caption"] = Text(location.caption);
     object["code"] = Text(std::string(1, location.code));
     object["value"] = ShownText(location.value, location.valueOmitted, location.code, showTins);
+    object["row"] = location.row != 0 ? Json(location.row) : Json(nullptr);
+    object["column"] = location.row != 0 ? Json(location.column) : Json(nullptr);
+}
+
+Json SheetJson(const std::optional<ReportSheet>& sheet) {
+    if (!sheet) return nullptr;
+    Json object = Json::object();
+    object["file"] = FileNameText(sheet->file);
+    object["sheetName"] = sheet->sheetName ? FileNameText(*sheet->sheetName) : Json(nullptr);
+    object["headerRow"] = sheet->headerRow != 0 ? Json(sheet->headerRow) : Json(nullptr);
+    Json columns = Json::array();
+    for (const ReportSheetColumn& column : sheet->columns) {
+        Json entry = Json::object();
+        entry["column"] = column.column;
+        entry["header"] = FileNameText(column.header);
+        entry["index"] = column.index ? Json(*column.index) : Json(nullptr);
+        entry["caption"] = column.caption ? Text(*column.caption) : Json(nullptr);
+        columns.push_back(std::move(entry));
+    }
+    object["columns"] = std::move(columns);
+    return object;
 }
 
 Json ErrorsJson(const ExtractReport& report, bool showTins) {
@@ -256,6 +277,33 @@ const Columns kCsvColumns = {
     ReportColumn::Index,    ReportColumn::Caption, ReportColumn::Code,   ReportColumn::Value,
     ReportColumn::Stored,   ReportColumn::Reason,  ReportColumn::Kind,   ReportColumn::FirstRecord};
 
+// A sheet's report shows each entry's row and column after its line.
+Columns WithCells(Columns columns, const ExtractReport& report) {
+    if (!report.sheet) return columns;
+    columns.insert(columns.begin() + 1, {ReportColumn::Row, ReportColumn::Column});
+    return columns;
+}
+
+Row WithCellTitles(Row titles, const ExtractReport& report, bool upper) {
+    if (!report.sheet) return titles;
+    titles.insert(titles.begin() + 1, {upper ? "ROW" : "Row", upper ? "COLUMN" : "Column"});
+    return titles;
+}
+
+// The mapping of a sheet's columns: letters, header, the field it fills.
+std::vector<Row> SheetColumnRows(const ReportSheet& sheet) {
+    std::vector<Row> rows;
+    for (const ReportSheetColumn& column : sheet.columns) {
+        rows.push_back({column.column, column.header, column.index ? Number(*column.index) : "",
+                        column.caption.value_or("(not used)")});
+    }
+    return rows;
+}
+
+std::string FileLine(const ExtractReport& report) {
+    return (report.sheet ? "SHEET = " : "EXTRACT = ") + report.extract;
+}
+
 bool IsQuotedInText(ReportColumn column) {
     return column == ReportColumn::Value || column == ReportColumn::Stored;
 }
@@ -340,6 +388,10 @@ std::string ReportCell(const ReportRow& row, ReportColumn column, bool showTins)
             return std::string(1, where.code);
         case ReportColumn::Value:
             return ShownValue(where.value, where.valueOmitted, where.code, showTins);
+        case ReportColumn::Row:
+            return where.row != 0 ? Number(where.row) : std::string();
+        case ReportColumn::Column:
+            return where.column;
         default:
             return row.notice != nullptr ? NoticeCell(*row.notice, column, showTins)
                                          : ErrorCell(*row.error, column);
@@ -353,6 +405,7 @@ std::string ReportSummary(const ExtractReport& report) {
 std::string ReportJson(const ExtractReport& report, bool showTins) {
     Json json = Json::object();
     json["extract"] = FileNameText(report.extract);
+    json["sheet"] = SheetJson(report.sheet);
     json["form"] = OptionalText(report.form);
     json["rule"] = OptionalText(report.rule);
     // A segment rule's message holds fixed words and the extract's file name, no byte of
@@ -371,33 +424,51 @@ std::string ReportJson(const ExtractReport& report, bool showTins) {
 
 std::string ReportCsv(const ExtractReport& report, bool showTins) {
     std::string out;
-    AppendCsvRow(out, {"severity", "line", "record", "field", "index", "caption", "code", "value",
-                       "stored", "reason", "kind", "firstRecord"});
+    Row titles = {"severity", "line",   "record", "field", "index", "caption",
+                  "code",     "value",  "stored", "reason", "kind", "firstRecord"};
+    Columns columns = kCsvColumns;
+    if (report.sheet) {
+        titles.insert(titles.end(), {"row", "column"});
+        columns.insert(columns.end(), {ReportColumn::Row, ReportColumn::Column});
+    }
+    AppendCsvRow(out, titles);
     if (report.rule) {
-        AppendCsvRow(out, {"failure", "", "", "", "", "", "", "", "", FailureText(report),
-                           *report.rule, ""});
+        Row failure = {"failure", "", "", "", "", "", "", "", "", FailureText(report),
+                       *report.rule, ""};
+        failure.resize(titles.size());
+        AppendCsvRow(out, failure);
     }
     for (std::size_t i = 0; i < ReportRowCount(report); ++i) {
-        AppendCsvRow(out, Cells(ReportRowAt(report, i), kCsvColumns, showTins, false));
+        AppendCsvRow(out, Cells(ReportRowAt(report, i), columns, showTins, false));
     }
     return out;
 }
 
 std::string ReportText(const ExtractReport& report, bool showTins) {
-    std::string out = "EXTRACT = " + report.extract + "\n" + SummaryLine(report) + "\n";
+    std::string out = FileLine(report) + "\n" + SummaryLine(report) + "\n";
     if (report.rule) {
         out += "\nRULE " + *report.rule + " FAILED:\n" + CrLfToLf(FailureText(report)) + "\n";
     }
+    if (report.sheet && !report.sheet->columns.empty()) {
+        AppendTable(out, "COLUMNS (header row " + Number(report.sheet->headerRow) + ")",
+                    {"COLUMN", "HEADER", "INDEX", "CAPTION"}, SheetColumnRows(*report.sheet));
+    }
     if (report.errorCount > 0) {
-        AppendTable(out, "ERRORS",
-                    {"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE", "REASON"},
-                    TableRows(report, ReportSeverity::Error, kErrorColumns, showTins, true));
+        AppendTable(
+            out, "ERRORS",
+            WithCellTitles({"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE", "REASON"},
+                           report, true),
+            TableRows(report, ReportSeverity::Error, WithCells(kErrorColumns, report), showTins,
+                      true));
         out += MoreNote(report.errors.size(), report.errorCount);
     }
     if (report.noticeCount > 0) {
         AppendTable(out, "NOTICES",
-                    {"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE", "STORED", "KIND"},
-                    TableRows(report, ReportSeverity::Notice, kNoticeColumns, showTins, true));
+                    WithCellTitles({"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE",
+                                    "STORED", "KIND"},
+                                   report, true),
+                    TableRows(report, ReportSeverity::Notice, WithCells(kNoticeColumns, report),
+                              showTins, true));
         out += MoreNote(report.notices.size(), report.noticeCount);
     }
     if (!report.totals.empty()) {
@@ -415,18 +486,28 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
         "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
         "td,th{border:1px solid #999;padding:2px 6px;text-align:left}</style>\n"
         "</head>\n<body>\n<h1>Extract report</h1>\n";
-    out += "<p>EXTRACT = " + Html(report.extract) + "</p>\n<p>" + Html(SummaryLine(report)) +
+    out += "<p>" + Html(FileLine(report)) + "</p>\n<p>" + Html(SummaryLine(report)) +
            "</p>\n";
     if (report.rule) {
         out += "<p>Rule " + Html(*report.rule) + " failed:</p>\n<pre>" +
                Html(CrLfToLf(FailureText(report))) + "</pre>\n";
     }
-    AppendHtmlTable(out, "Errors",
-                    {"Line", "Record", "Field", "Caption", "Code", "Value", "Reason"},
-                    TableRows(report, ReportSeverity::Error, kErrorColumns, showTins, false));
+    if (report.sheet && !report.sheet->columns.empty()) {
+        AppendHtmlTable(out, "Columns", {"Column", "Header", "Index", "Caption"},
+                        SheetColumnRows(*report.sheet));
+    }
+    AppendHtmlTable(
+        out, "Errors",
+        WithCellTitles({"Line", "Record", "Field", "Caption", "Code", "Value", "Reason"}, report,
+                       false),
+        TableRows(report, ReportSeverity::Error, WithCells(kErrorColumns, report), showTins,
+                  false));
     AppendHtmlTable(out, "Notices",
-                    {"Line", "Record", "Field", "Caption", "Code", "Value", "Stored", "Kind"},
-                    TableRows(report, ReportSeverity::Notice, kNoticeColumns, showTins, false));
+                    WithCellTitles({"Line", "Record", "Field", "Caption", "Code", "Value",
+                                    "Stored", "Kind"},
+                                   report, false),
+                    TableRows(report, ReportSeverity::Notice, WithCells(kNoticeColumns, report),
+                              showTins, false));
     AppendHtmlTable(out, "Totals", {"Index", "Caption", "Code", "Sum", "Non-zero records"},
                     TotalRows(report));
     if (report.tinTypes)

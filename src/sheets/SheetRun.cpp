@@ -1,0 +1,709 @@
+#include "sheets/SheetRun.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "extract/CheckExtract.h"
+#include "extract/ImportFile.h"
+#include "values/StringHelpers.h"
+
+namespace ql {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kFirstDataLine = 4;  // after FORM, KEY and {BEGIN DATA}
+// What is gathered before it goes to the scratch file, once there is one.
+constexpr std::size_t kScratchChunk = std::size_t{1} << 20;
+
+std::string Decimal(std::size_t n) {
+    return DecimalText(static_cast<std::int64_t>(n));
+}
+
+// ---- cells to values
+
+// Windows-1252's bytes 0x80 to 0x9F; 0 where the byte stands for no character, and the
+// code point of the same number then keeps it (a delimited file read as Windows-1252
+// gives such bytes back as those code points).
+constexpr std::array<char32_t, 32> kHighControls = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+std::optional<char> Windows1252Byte(char32_t code) {
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
+    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
+        const char32_t held = kHighControls[i] != 0 ? kHighControls[i] : 0x80 + i;
+        if (held == code) return static_cast<char>(0x80 + i);
+    }
+    return std::nullopt;
+}
+
+// The next code point of UTF-8 text; none for a malformed sequence (one byte skipped).
+std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at++);
+    if (lead < 0x80) return lead;
+    const std::size_t more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    if (more == 0 || lead >= 0xF8 || at + more > text.size()) return std::nullopt;
+    char32_t code = lead & (0x3F >> more);
+    for (std::size_t i = 0; i < more; ++i, ++at) {
+        if ((byte(at) & 0xC0) != 0x80) return std::nullopt;
+        code = (code << 6) | (byte(at) & 0x3F);
+    }
+    return code;
+}
+
+// UTF-8 to Windows-1252; false when a character has no byte there (it is left out).
+bool ToWindows1252(std::string_view utf8, std::string& out) {
+    out.clear();
+    bool complete = true;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::optional<char32_t> code = NextCodePoint(utf8, at);
+        const std::optional<char> byte = code ? Windows1252Byte(*code) : std::nullopt;
+        if (byte) {
+            out += *byte;
+        } else {
+            complete = false;
+        }
+    }
+    return complete;
+}
+
+bool IsDataMarker(std::string_view value) {
+    const std::string upper = UpperCaseAscii(TrimBlanksView(value));
+    return upper == "{BEGIN DATA}" || upper == "{END DATA}";
+}
+
+struct CellRule {
+    std::string_view reason;
+    std::string_view phrase;
+};
+
+constexpr CellRule kNoWindows1252 = {"character without a Windows-1252 byte",
+                                     "to a character without a Windows-1252 byte "};
+constexpr CellRule kLineBreak = {"line break in a cell", "to a cell with a line break "};
+constexpr CellRule kNulCharacter = {"NUL character in a cell", "to a cell with a NUL character "};
+constexpr CellRule kDataMarker = {"data marker in a cell", "to a data marker "};
+constexpr CellRule kErrorValue = {"error value in a cell", "to an error value "};
+
+// How many digits a number cell of a field should have had, where a spreadsheet drops
+// leading zeros that matter; 0 for other fields.
+std::size_t DigitsKept(char code, std::string_view caption) {
+    if (code == 'n' || code == 'N') return 9;
+    const auto endsWith = [caption](std::string_view tail) {
+        return caption.size() >= tail.size() && caption.substr(caption.size() - tail.size()) == tail;
+    };
+    if (endsWith("Zip code extension")) return 4;
+    if (endsWith("Zip code")) return 5;
+    return 0;
+}
+
+// ---- the extract's text, in memory or in a scratch file
+
+class ExtractSink {
+public:
+    explicit ExtractSink(IFileSystem& files) : files_(files) {}
+    void Append(std::string_view bytes) {
+        buffer_.append(bytes);
+        if (scratch_ ? buffer_.size() >= kScratchChunk : buffer_.size() >= kSheetExtractInMemory)
+            Spill();
+    }
+    FileContent Finish() {
+        if (!scratch_) return FileContent(std::move(buffer_));
+        WriteOut();
+        return scratch_->Finish();
+    }
+
+private:
+    void Spill() {
+        if (!scratch_ && !triedScratch_) {
+            triedScratch_ = true;
+            scratch_ = files_.NewScratchFile();
+        }
+        if (scratch_) WriteOut();
+    }
+    void WriteOut() {
+        if (!buffer_.empty() && !scratch_->Write(buffer_)) {
+            throw SheetFailure(SheetProblem::Unreadable,
+                               "The sheet's data could not be written to a temporary file "
+                               "(is the disk full?).");
+        }
+        buffer_.clear();
+    }
+
+    IFileSystem& files_;
+    std::string buffer_;
+    std::unique_ptr<IScratchFile> scratch_;
+    bool triedScratch_ = false;
+};
+
+// ---- reading the sheet
+
+struct OpenedSheet {
+    FileContent content;
+    std::unique_ptr<ISheetReader> reader;
+};
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+[[noreturn]] void FailFromReader(const SheetError& error) {
+    throw SheetFailure(SheetProblem::Unreadable, error.what(), error.Row(), error.Column());
+}
+
+OpenedSheet OpenFor(IFileSystem& files, const std::string& sheetFile, const std::string& form,
+                    const SheetOptions& options) {
+    const std::string& sheetName = options.sheetName;
+    const SheetFormat format = SheetFormatOf(sheetFile, !form.empty());
+    if (format == SheetFormat::Refused) {
+        throw SheetFailure(SheetProblem::Unreadable, SheetRefusal(sheetFile));
+    }
+    if (format == SheetFormat::Extract) {
+        throw SheetFailure(SheetProblem::Unreadable,
+                           "The file " + Quoted(sheetFile) +
+                               " is no sheet: save it as .xlsx or CSV (a .txt sheet needs a form).");
+    }
+    OpenedSheet sheet;
+    try {
+        sheet.content = files.ReadFile(sheetFile);
+    } catch (const Failure& failure) {
+        throw SheetFailure(SheetProblem::Unreadable, failure.what());
+    }
+    try {
+        const std::string name = format == SheetFormat::Workbook ? sheetName : std::string();
+        sheet.reader = options.open ? options.open(sheet.content, format, name)
+                                    : OpenSheet(sheet.content, format, name);
+    } catch (const SheetError& error) {
+        if (!sheetName.empty() && error.Row() == 0) {
+            throw SheetFailure(SheetProblem::SheetNotFound, error.what());
+        }
+        FailFromReader(error);
+    }
+    return sheet;
+}
+
+bool NextRow(ISheetReader& reader, SheetRow& row) {
+    try {
+        return reader.NextRow(row);
+    } catch (const SheetError& error) {
+        FailFromReader(error);
+    }
+}
+
+// The header row: the first row with a cell, or the row the user named.
+SheetRow FindHeader(ISheetReader& reader, std::optional<std::size_t> headerRow) {
+    SheetRow row;
+    while (NextRow(reader, row)) {
+        if (!headerRow || row.number == *headerRow) return row;
+        if (row.number > *headerRow) break;
+    }
+    if (headerRow) {
+        throw SheetFailure(SheetProblem::NoHeaderRow,
+                           "No header row: row " + Decimal(*headerRow) + " of the sheet is empty.",
+                           *headerRow);
+    }
+    throw SheetFailure(SheetProblem::NoHeaderRow,
+                       "No header row: the sheet has no row with a non-empty cell.");
+}
+
+struct Resolved {
+    std::string form;
+    std::optional<std::size_t> headerRow;
+    std::optional<MappingFile> map;
+};
+
+Resolved Resolve(IFileSystem& files, const SheetOptions& options) {
+    Resolved resolved;
+    resolved.map = options.map;
+    if (!resolved.map && options.mapFile) {
+        std::string json;
+        try {
+            json = files.ReadWholeFile(*options.mapFile);
+        } catch (const Failure& failure) {
+            throw SheetFailure(SheetProblem::BadMappingFile, failure.what());
+        }
+        resolved.map = ParseMappingFile(json, *options.mapFile);
+    }
+    resolved.form = options.form;
+    if (resolved.form.empty() && resolved.map && resolved.map->form) resolved.form = *resolved.map->form;
+    resolved.headerRow = options.headerRow;
+    if (!resolved.headerRow && resolved.map) resolved.headerRow = resolved.map->headerRow;
+    return resolved;
+}
+
+// Makes the values of one row, finding what a cell cannot be as a value.
+class RowConverter {
+public:
+    RowConverter(SheetExtract& extract, ExtractSink& sink)
+        : extract_(extract), sink_(sink), selected_(extract.mapping.Selected()) {}
+
+    void Convert(const SheetRow& row) {
+        const std::size_t record = ++extract_.records;
+        extract_.rowOfRecord.push_back(static_cast<std::uint32_t>(row.number));
+        for (std::size_t q = 0; q < selected_.size(); ++q) {
+            const std::size_t cellIndex = selected_[q]->column - 1;
+            static const SheetCell kEmpty;
+            const SheetCell& cell = cellIndex < row.cells.size() ? row.cells[cellIndex] : kEmpty;
+            ValueOf(cell, *selected_[q]->index);
+            if (rule_) {
+                AddFinding(record, q + 1, true, *rule_);
+                value_.clear();
+            } else if (!restored_.empty()) {
+                AddFinding(record, q + 1, false, {});
+                std::swap(value_, restored_);
+            }
+            sink_.Append(value_);
+            sink_.Append(kLineEnd);
+        }
+    }
+
+private:
+    void ValueOf(const SheetCell& cell, std::size_t index) {
+        rule_ = nullptr;
+        restored_.clear();
+        if (cell.kind == CellKind::Error) {
+            ToWindows1252(cell.text, value_);
+            rule_ = &kErrorValue;
+            return;
+        }
+        if (!ToWindows1252(cell.text, value_)) rule_ = &kNoWindows1252;
+        if (value_.find_first_of("\r\n") != std::string::npos) rule_ = &kLineBreak;
+        if (value_.find('\0') != std::string::npos) rule_ = &kNulCharacter;
+        if (IsDataMarker(value_)) rule_ = &kDataMarker;
+        if (rule_ || cell.kind != CellKind::Number) return;
+        const std::size_t digits =
+            DigitsKept(extract_.mapping.codes[index], extract_.mapping.captions[index]);
+        if (digits != 0 && IsAllDigits(value_) && !value_.empty() && value_.size() < digits) {
+            restored_ = std::string(digits - value_.size(), '0') + value_;
+        }
+    }
+
+    void AddFinding(std::size_t record, std::size_t position, bool error, const CellRule& rule) {
+        (error ? extract_.cellErrors : extract_.cellNotices) += 1;
+        if (extract_.findings.size() >= kReportDetailLimit) return;
+        CellFinding finding;
+        finding.record = record;
+        finding.position = position;
+        finding.error = error;
+        finding.reason = std::string(rule.reason);
+        finding.phrase = std::string(rule.phrase);
+        finding.value = value_;
+        if (!error) finding.stored = restored_;
+        extract_.findings.push_back(std::move(finding));
+    }
+
+    SheetExtract& extract_;
+    ExtractSink& sink_;
+    std::vector<const ColumnMapping*> selected_;
+    std::string value_;
+    std::string restored_;
+    const CellRule* rule_ = nullptr;
+};
+
+std::string ExtractHead(const SheetMapping& mapping) {
+    const std::string bits = mapping.KeyBits();
+    return "FORM " + mapping.form + "\r\nKEY " + ZeroPad(3, Decimal(bits.size())) + bits +
+           "\r\n{BEGIN DATA}\r\n";
+}
+
+// "EXTRACT = <name>" as it ends a message or begins one.
+std::string ExtractPiece(std::string_view importName) {
+    return "EXTRACT = " + std::string(importName);
+}
+
+// ---- the report
+
+// A check saves nothing, so it never hands a folder to Quillory.
+class NoHandOff final : public ITextDirectoryStore {
+public:
+    void SetTextDirectory(const std::string& /*folder*/) override {}
+};
+
+ReportSheet SheetOfReport(const std::string& sheetFile, const SheetExtract* extract) {
+    ReportSheet sheet;
+    sheet.file = sheetFile;
+    if (!extract) return sheet;
+    sheet.sheetName = extract->sheetName;
+    sheet.headerRow = extract->mapping.headerRow;
+    for (const ColumnMapping& column : extract->mapping.columns) {
+        ReportSheetColumn entry;
+        entry.column = ColumnLetters(column.column);
+        entry.header = column.header;
+        entry.index = column.index;
+        if (column.index) entry.caption = column.caption;
+        sheet.columns.push_back(std::move(entry));
+    }
+    return sheet;
+}
+
+ValueLocation LocationOf(const SheetExtract& extract, const CellFinding& finding) {
+    const std::vector<const ColumnMapping*> selected = extract.mapping.Selected();
+    const ColumnMapping& column = *selected[finding.position - 1];
+    ValueLocation where;
+    where.record = finding.record;
+    where.field = finding.position;
+    where.line = extract.LineOf(finding.record, finding.position);
+    where.index = *column.index;
+    where.caption = column.caption;
+    where.code = extract.mapping.codes[*column.index];
+    KeepShort(where.value, where.valueOmitted, finding.value);
+    return where;
+}
+
+bool IsCellError(const SheetExtract& extract, std::size_t line) {
+    // Findings are in line order: a binary search finds an error on the line.
+    const auto& findings = extract.findings;
+    const auto at = std::lower_bound(findings.begin(), findings.end(), line,
+                                     [&extract](const CellFinding& finding, std::size_t l) {
+                                         return extract.LineOf(finding.record, finding.position) < l;
+                                     });
+    for (auto it = at; it != findings.end() &&
+                       extract.LineOf(it->record, it->position) == line;
+         ++it) {
+        if (it->error) return true;
+    }
+    return false;
+}
+
+template <typename Entry>
+std::vector<Entry> MergeByLine(std::vector<Entry> fromRun, std::vector<Entry> fromCells,
+                               const SheetExtract& extract, std::size_t& count,
+                               std::size_t cellCount) {
+    // What the run said of a value that a cell error replaced is not the user's value.
+    const auto replaced = [&extract](const Entry& entry) {
+        return IsCellError(extract, entry.line);
+    };
+    const std::size_t before = fromRun.size();
+    fromRun.erase(std::remove_if(fromRun.begin(), fromRun.end(), replaced), fromRun.end());
+    count -= before - fromRun.size();
+    count += cellCount;
+    std::vector<Entry> merged;
+    merged.reserve(fromRun.size() + fromCells.size());
+    std::merge(fromRun.begin(), fromRun.end(), fromCells.begin(), fromCells.end(),
+               std::back_inserter(merged),
+               [](const Entry& a, const Entry& b) { return a.line < b.line; });
+    if (merged.size() > kReportDetailLimit) merged.resize(kReportDetailLimit);
+    return merged;
+}
+
+void MergeFindings(ExtractReport& report, const SheetExtract& extract) {
+    std::vector<ReportError> errors;
+    std::vector<ReportNotice> notices;
+    for (const CellFinding& finding : extract.findings) {
+        if (finding.error) {
+            ReportError error;
+            static_cast<ValueLocation&>(error) = LocationOf(extract, finding);
+            error.reason = finding.reason;
+            errors.push_back(std::move(error));
+        } else {
+            ReportNotice notice;
+            static_cast<ValueLocation&>(notice) = LocationOf(extract, finding);
+            notice.kind = NoticeKind::ZerosRestored;
+            KeepShort(notice.stored, notice.storedOmitted, finding.stored);
+            notices.push_back(std::move(notice));
+        }
+    }
+    report.errors = MergeByLine(std::move(report.errors), std::move(errors), extract,
+                                report.errorCount, extract.cellErrors);
+    report.notices = MergeByLine(std::move(report.notices), std::move(notices), extract,
+                                 report.noticeCount, extract.cellNotices);
+}
+
+void PlaceAtCells(std::vector<ValueLocation*> entries, const SheetExtract& extract) {
+    for (ValueLocation* where : entries) {
+        where->row = extract.RowOfLine(where->line);
+        where->column = ColumnLetters(extract.ColumnOfPosition(where->field));
+    }
+}
+
+// Finds the first value a run rejected, in record order, on one thread or several.
+class FirstRejection final : public IRecordObserver {
+public:
+    bool Watches(char /*code*/) const override { return false; }
+    void BeginConversion(const ConversionStart& /*start*/) override {}
+    void Value(const ValueEvent& event) override {
+        if (event.accepted || found_) return;
+        found_ = true;
+        record_ = event.record;
+        position_ = event.position;
+        index_ = event.index;
+        phrase_ = std::string(event.errorPhrase);
+        line_ = std::string(event.line);
+    }
+    void EndRecord(const RecordEnd& /*end*/) override {}
+    std::unique_ptr<IRecordObserver> NewPart() const override {
+        return std::make_unique<FirstRejection>();
+    }
+    void Absorb(IRecordObserver& part) override {
+        auto& other = static_cast<FirstRejection&>(part);
+        if (!found_ && other.found_) *this = other;
+        other.found_ = false;
+    }
+
+    bool found_ = false;
+    std::size_t record_ = 0;
+    std::size_t position_ = 0;
+    std::size_t index_ = 0;
+    std::string phrase_;
+    std::string line_;
+};
+
+class ObserverScope {
+public:
+    ObserverScope(VerificationRun& run, IRecordObserver& observer) : run_(run) {
+        run_.SetRecordObserver(&observer);
+    }
+    ~ObserverScope() { run_.SetRecordObserver(nullptr); }
+    ObserverScope(const ObserverScope&) = delete;
+    ObserverScope& operator=(const ObserverScope&) = delete;
+
+private:
+    VerificationRun& run_;
+};
+
+std::string WithSheetLine(const SheetFailure& failure, const std::string& sheetFile) {
+    return std::string(failure.what()) + "\r\n\r\nSHEET = " + sheetFile;
+}
+
+}  // namespace
+
+// ---- SheetExtract
+
+std::size_t SheetExtract::LineOf(std::size_t record, std::size_t position) const {
+    const std::size_t r = mapping.Selected().size();
+    return kFirstDataLine + (record - 1) * r + (position - 1);
+}
+
+std::size_t SheetExtract::RowOfLine(std::size_t line) const {
+    const std::size_t r = std::max<std::size_t>(1, mapping.Selected().size());
+    if (line < kFirstDataLine) return 0;
+    const std::size_t record = (line - kFirstDataLine) / r;
+    return record < rowOfRecord.size() ? rowOfRecord[record] : 0;
+}
+
+std::size_t SheetExtract::ColumnOfPosition(std::size_t position) const {
+    const std::vector<const ColumnMapping*> selected = mapping.Selected();
+    return position >= 1 && position <= selected.size() ? selected[position - 1]->column : 0;
+}
+
+std::string SheetExtract::CellText(std::size_t record, std::size_t position) const {
+    const std::vector<const ColumnMapping*> selected = mapping.Selected();
+    if (record == 0 || record > rowOfRecord.size() || position == 0 || position > selected.size())
+        return {};
+    const ColumnMapping& column = *selected[position - 1];
+    return "ROW " + Decimal(rowOfRecord[record - 1]) + ", COLUMN " + ColumnLetters(column.column) +
+           " (" + column.header + ")";
+}
+
+const CellFinding* FirstCellError(const SheetExtract& extract) {
+    for (const CellFinding& finding : extract.findings) {
+        if (finding.error) return &finding;
+    }
+    return nullptr;
+}
+
+// ---- making it
+
+SheetExtract MakeSheetExtract(IFileSystem& files, const std::string& sheetFile,
+                              const SheetOptions& options) {
+    const Resolved resolved = Resolve(files, options);
+    if (resolved.form.empty()) {
+        throw SheetFailure(SheetProblem::UnknownForm,
+                           "No form given: name the sheet's form (or give it in the mapping file).");
+    }
+    OpenedSheet sheet = OpenFor(files, sheetFile, resolved.form, options);
+    SheetExtract extract;
+    extract.sheetFile = sheetFile;
+    extract.sheetName = sheet.reader->SheetName();
+    const SheetRow header = FindHeader(*sheet.reader, resolved.headerRow);
+    extract.mapping = MapColumns(header, resolved.form, resolved.map ? &*resolved.map : nullptr);
+    if (options.mapped) options.mapped(extract.mapping);
+
+    ExtractSink sink(files);
+    sink.Append(ExtractHead(extract.mapping));
+    RowConverter converter(extract, sink);
+    SheetRow row;
+    while (NextRow(*sheet.reader, row)) converter.Convert(row);
+    sink.Append("{END DATA}\r\n");
+    extract.text = sink.Finish();
+    return extract;
+}
+
+SheetPreview PreviewSheet(IFileSystem& files, const std::string& sheetFile,
+                          const SheetOptions& options) {
+    const Resolved resolved = Resolve(files, options);
+    OpenedSheet sheet =
+        OpenFor(files, sheetFile, resolved.form.empty() ? "W-2" : resolved.form, options);
+    SheetPreview preview;
+    preview.sheetName = sheet.reader->SheetName();
+    preview.header = FindHeader(*sheet.reader, resolved.headerRow);
+    preview.firstValues.resize(preview.header.cells.size());
+    preview.proposedForm = BestMatchingForm(preview.header);
+    SheetRow row;
+    while (NextRow(*sheet.reader, row)) {
+        ++preview.records;
+        if (preview.records > 3) continue;
+        for (std::size_t i = 0; i < preview.firstValues.size(); ++i) {
+            preview.firstValues[i].push_back(i < row.cells.size() ? row.cells[i].text : std::string());
+        }
+    }
+    return preview;
+}
+
+std::string DefaultExtractFileFor(const std::string& sheetFile) {
+    std::string name = ImportNameFor(sheetFile);
+    if (name == sheetFile) name.insert(name.size() - 4, ".extract");
+    return name;
+}
+
+std::string ImportNameFor(const std::string& sheetFile) {
+    const std::size_t folderEnd = sheetFile.find_last_of(NativePathSeparators());
+    const std::size_t nameStart = folderEnd == std::string::npos ? 0 : folderEnd + 1;
+    const std::size_t dot = sheetFile.rfind('.');
+    const std::size_t stemEnd = dot == std::string::npos || dot <= nameStart ? sheetFile.size() : dot;
+    return sheetFile.substr(0, stemEnd) + ".txt";
+}
+
+std::string SheetMessage(std::string_view message, std::string_view importName,
+                         std::string_view sheetFile, std::string_view cellLine) {
+    std::string text(message);
+    const std::string piece = ExtractPiece(importName);
+    const std::size_t at = text.find(piece);
+    if (at == std::string::npos) return text;
+    std::string replacement;
+    if (!cellLine.empty()) replacement = std::string(cellLine) + "\r\n";
+    replacement += "SHEET = " + std::string(sheetFile);
+    text.replace(at, piece.size(), replacement);
+    return text;
+}
+
+// ---- SheetFiles
+
+void SheetFiles::Present(const std::string& name, const SheetExtract& extract) {
+    name_ = name;
+    sheetFile_ = extract.sheetFile;
+    content_ = extract.text;
+}
+
+const std::string& SheetFiles::ModelFor(const std::string& model) const {
+    return model == name_ ? sheetFile_ : model;
+}
+
+std::string SheetFiles::ReadWholeFile(const std::string& path) {
+    if (path == name_) return std::string(content_.View());
+    return system_.ReadWholeFile(path);
+}
+
+FileContent SheetFiles::ReadFile(const std::string& path) {
+    if (path == name_) return content_;
+    return system_.ReadFile(path);
+}
+
+bool SheetFiles::IsExistingFile(const std::string& path) {
+    return path == name_ || system_.IsExistingFile(path);
+}
+
+void SheetFiles::ReplaceFile(const std::string& path, std::string_view bytes) {
+    system_.ReplaceFile(path, bytes);
+}
+
+void SheetFiles::ReplaceFileLike(const std::string& path, std::string_view bytes,
+                                 const std::string& model) {
+    system_.ReplaceFileLike(path, bytes, ModelFor(model));
+}
+
+void SheetFiles::ReplaceFileWithRightsOf(const std::string& path, std::string_view bytes,
+                                         const std::string& model) {
+    system_.ReplaceFileWithRightsOf(path, bytes, ModelFor(model));
+}
+
+std::unique_ptr<IPendingFile> SheetFiles::BeginFile(const std::string& path,
+                                                    const std::string& model) {
+    return system_.BeginFile(path, ModelFor(model));
+}
+
+// ---- check and verify
+
+ExtractReport CheckSheet(IFileSystem& files, const std::string& sheetFile,
+                         const SheetOptions& options, const ValueContext& context,
+                         IVerificationFeedback& feedback, std::size_t detailLimit) {
+    SheetExtract extract;
+    try {
+        extract = MakeSheetExtract(files, sheetFile, options);
+    } catch (const SheetFailure& failure) {
+        ExtractReport report;
+        report.extract = sheetFile;
+        report.rule = "SHEET";
+        report.message = WithSheetLine(failure, sheetFile);
+        report.sheet = SheetOfReport(sheetFile, nullptr);
+        return report;
+    }
+    const std::string importName = ImportNameFor(sheetFile);
+    SheetFiles sheetFiles(files);
+    sheetFiles.Present(importName, extract);
+    NoHandOff noHandOff;
+    VerificationRun run(sheetFiles, noHandOff);
+    ExtractReport report = CheckExtract(run, importName, context, feedback, detailLimit);
+    report.extract = sheetFile;
+    if (report.message) report.message = SheetMessage(*report.message, importName, sheetFile);
+    MergeFindings(report, extract);
+    std::vector<ValueLocation*> entries;
+    for (ReportError& error : report.errors) entries.push_back(&error);
+    for (ReportNotice& notice : report.notices) entries.push_back(&notice);
+    PlaceAtCells(std::move(entries), extract);
+    report.sheet = SheetOfReport(sheetFile, &extract);
+    return report;
+}
+
+void VerifySheet(VerificationRun& run, SheetFiles& files, const std::string& sheetFile,
+                 const SheetOptions& options, const ValueContext& context,
+                 IVerificationFeedback& feedback, OutputPlan plan) {
+    SheetExtract extract;
+    try {
+        extract = MakeSheetExtract(files, sheetFile, options);
+    } catch (const SheetFailure& failure) {
+        throw SheetFailure(failure.Problem(), WithSheetLine(failure, sheetFile), failure.Row(),
+                           failure.Column());
+    }
+    const std::string importName = ImportNameFor(sheetFile);
+    files.Present(importName, extract);
+    const CellFinding* cellError = FirstCellError(extract);
+    FirstRejection rejection;
+    const auto failAt = [&](std::size_t record, std::size_t position, std::string_view phrase,
+                            std::string_view line) {
+        ValueError error;
+        error.record = record;
+        error.position = position;
+        error.caption = extract.mapping.Selected()[position - 1]->caption;
+        error.phrase = phrase;
+        error.line = line;
+        throw Failure(SheetMessage(ValueErrorMessage(importName, error), importName, sheetFile,
+                                   extract.CellText(record, position)));
+    };
+    try {
+        const ObserverScope scope(run, rejection);
+        run.Verify(importName, context, feedback, plan);
+    } catch (const SilentAbort&) {
+        if (!rejection.found_) throw;
+    } catch (const Failure& failure) {
+        throw Failure(SheetMessage(failure.what(), importName, sheetFile), failure.Detail());
+    }
+    const bool cellFirst =
+        cellError && (!rejection.found_ ||
+                      std::pair(cellError->record, cellError->position) <=
+                          std::pair(rejection.record_, rejection.position_));
+    if (cellFirst) {
+        run.DiscardPendingOutput();
+        failAt(cellError->record, cellError->position, cellError->phrase, cellError->value);
+    }
+    if (rejection.found_) {
+        run.DiscardPendingOutput();
+        failAt(rejection.record_, rejection.position_, rejection.phrase_, rejection.line_);
+    }
+}
+
+}  // namespace ql
