@@ -47,11 +47,17 @@ std::string CsvSheet(const std::string&, const std::vector<std::string>& checked
     return SheetTemplateCsv(checkedEntries);
 }
 
+std::string WorkbookSheetBytes(const std::string& form,
+                               const std::vector<std::string>& checkedEntries) {
+    return WorkbookBytes(SheetTemplateWorkbook(form, checkedEntries));
+}
+
 constexpr struct {
     std::string_view name;
     TemplateWriter write;
 } kSheetKinds[] = {
     {"csv", CsvSheet},
+    {"xlsx", WorkbookSheetBytes},
 };
 
 std::optional<TemplateWriter> SheetWriterNamed(std::string_view name) {

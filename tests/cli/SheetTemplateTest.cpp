@@ -11,7 +11,11 @@
 
 #include "InProcessTool.h"
 #include "catalogue/uSchema.h"
+#include "extract/FileContent.h"
+#include "sheets/SheetReading.h"
 #include "sheets/SheetTemplate.h"
+
+#include <nlohmann/json.hpp>
 
 namespace ql {
 namespace {
@@ -130,12 +134,58 @@ TEST_F(SheetTemplate, WorkbookColumnsAreFormattedByTheirFieldsCodes) {
     for (const auto& f : formats) EXPECT_EQ(ColumnFormatOf(f.code), f.format) << f.code;
 }
 
+TEST_F(SheetTemplate, WorkbookHasTheHeaderRowAndNothingBelow) {
+    const std::string file = PathOf("w2.xlsx");
+    const Result result =
+        Tool({"template", "W-2", "--fields", "3,0,13", "--sheet", "xlsx", "-o", file});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string bytes = ReadBytes(file);
+    std::vector<std::string> checked;
+    const std::vector<std::string> fields = FormFields(*FindFormIndex("W-2"));
+    for (const std::size_t index : {0, 3, 13}) checked.push_back(fields[index]);
+    EXPECT_EQ(bytes, WorkbookBytes(SheetTemplateWorkbook("W-2", checked)));
+
+    const FileContent content(bytes);
+    const std::unique_ptr<ISheetReader> reader = OpenSheet(content, SheetFormat::Workbook);
+    EXPECT_EQ(reader->SheetName(), "W-2");
+    SheetRow row;
+    ASSERT_TRUE(reader->NextRow(row));
+    EXPECT_EQ(row.number, 1u);
+    ASSERT_EQ(row.cells.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(row.cells[i].kind, CellKind::Text);
+        EXPECT_EQ(row.cells[i].text, checked[i].substr(1));
+    }
+    EXPECT_FALSE(reader->NextRow(row));
+}
+
+// What the template command writes, the sheet's mapping takes back: every column maps to
+// the field whose caption heads it, for every offered form.
+TEST_F(SheetTemplate, EveryColumnOfEveryFormsTemplateMapsToItsField) {
+    for (int form = kFirstOfferedForm; form < kFormCount; ++form) {
+        const std::string name(FormNames[form]);
+        for (const char* kind : {"csv", "xlsx"}) {
+            SCOPED_TRACE(name + " " + kind);
+            const std::string file = PathOf(std::string("template.") + kind);
+            ASSERT_EQ(Tool({"template", name, "--all", "--sheet", kind, "-o", file}).exitCode, 0);
+            const Result check = Tool({"check", "--format", "json", "--form", name, file});
+            const nlohmann::json report = nlohmann::json::parse(check.out);
+            EXPECT_TRUE(report["rule"].is_null()) << report["message"];
+            EXPECT_EQ(report["records"], 0);
+            const nlohmann::json& columns = report["sheet"]["columns"];
+            ASSERT_EQ(columns.size(), FormFields(form).size());
+            for (std::size_t i = 0; i < columns.size(); ++i) EXPECT_EQ(columns[i]["index"], i);
+        }
+    }
+}
+
 // A sheet goes to a file: without -o, or of a kind that is not offered, it is a usage error
 // and nothing is written.
 TEST_F(SheetTemplate, SheetNeedsAFileAndAKnownKind) {
     const std::vector<std::vector<std::string>> calls = {
         {"template", "W-2", "--all", "--sheet", "csv"},
         {"template", "W-2", "--all", "--sheet", "xlsx"},
+        {"template", "W-2", "--all", "--sheet", "xls", "-o", PathOf("w2.xls")},
         {"template", "W-2", "--all", "--sheet", "ods", "-o", PathOf("w2.ods")},
         {"template", "W-2", "--all", "--sheet", "CSV ", "-o", PathOf("w2.csv")},
         {"template", "W-2", "--sheet", "csv", "-o", PathOf("w2.csv")},

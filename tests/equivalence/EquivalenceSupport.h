@@ -17,6 +17,7 @@
 #include "SheetFromExtract.h"
 #include "catalogue/uSchema.h"
 #include "sheets/SheetReading.h"
+#include "sheets/WorkbookWriting.h"
 
 namespace ql {
 
@@ -48,7 +49,18 @@ inline const SheetForm kSheetForms[] = {
      false,
      {bench::TextEncoding::Windows1252, ';', 15, false, 1, true, false, true}},
     {"Utf8Tab", ".tsv", false, {bench::TextEncoding::Utf8, '\t', 16, true, 0, true, false, true}},
+    // Amounts, whole numbers and dates as number and date cells where they read back as
+    // the extract's text; the rest as text.
+    {"Workbook", ".xlsx", true, {bench::TextEncoding::Utf8, ',', 17, true, 2, true, true, true}},
+    {"WorkbookOfText",
+     ".xlsx",
+     true,
+     {bench::TextEncoding::Utf8, ',', 18, true, 0, false, false, false}},
 };
+
+inline void PrintTo(const SheetForm& sheet, std::ostream* out) {
+    *out << sheet.name;
+}
 
 inline std::string CaseName(int formIndex, const SheetForm& sheet) {
     std::string name;
@@ -110,6 +122,9 @@ inline std::string GeneratedExtract(int formIndex, bool rejected) {
 inline std::string SheetBytes(const std::string& extract, const SheetForm& sheet,
                               bench::SheetPlacement& placement) {
     const bench::ExtractRecords records = bench::ReadExtractRecords(extract);
+    if (sheet.workbook) {
+        return WorkbookBytes(bench::WorkbookOfExtract(records, sheet.layout, &placement));
+    }
     return bench::DelimitedSheet(records, sheet.layout, &placement);
 }
 

@@ -83,6 +83,7 @@ TEST(SheetGenerator, ReadsBackTheExtractsRecords) {
 TEST(SheetGenerator, DelimitedRowsStandWhereThePlacementSays) {
     const std::string extract = GeneratedExtract(*FindFormIndex("W-2"), true);
     for (const SheetForm& sheet : kSheetForms) {
+        if (sheet.workbook) continue;
         SCOPED_TRACE(sheet.name);
         bench::SheetPlacement placement;
         const std::string bytes = SheetBytes(extract, sheet, placement);
@@ -114,6 +115,38 @@ TEST(SheetGenerator, DelimitedRowsStandWhereThePlacementSays) {
                 ++lines;
             EXPECT_EQ(lines, placement.rowOfRecord.back());
         }
+    }
+}
+
+// The workbook holds typed cells, and the reader gives back every value as the extract
+// has it, at the row and column of the placement.
+TEST(SheetGenerator, WorkbookCellsReadBackAsTheExtractsValues) {
+    const int form = *FindFormIndex("W-2");
+    const std::string extract = GeneratedExtract(form, true);
+    const bench::ExtractRecords records = bench::ReadExtractRecords(extract);
+    for (const SheetForm& sheet : kSheetForms) {
+        if (!sheet.workbook) continue;
+        SCOPED_TRACE(sheet.name);
+        bench::SheetPlacement placement;
+        const FileContent content(SheetBytes(extract, sheet, placement));
+        const std::unique_ptr<ISheetReader> reader = OpenSheet(content, SheetFormat::Workbook);
+        SheetRow row;
+        ASSERT_TRUE(reader->NextRow(row));
+        EXPECT_EQ(row.number, placement.headerRow);
+        std::size_t typed = 0;
+        for (std::size_t record = 1; record <= records.records.size(); ++record) {
+            ASSERT_TRUE(reader->NextRow(row));
+            ASSERT_EQ(row.number, placement.rowOfRecord[record - 1]);
+            for (std::size_t k = 0; k < records.selected.size(); ++k) {
+                const std::size_t column = placement.columnOfField[records.selected[k]];
+                const SheetCell cell =
+                    column <= row.cells.size() ? row.cells[column - 1] : SheetCell{};
+                EXPECT_EQ(cell.text, bench::Windows1252ToUtf8(records.records[record - 1][k]));
+                typed += cell.kind == CellKind::Number || cell.kind == CellKind::Date ? 1 : 0;
+            }
+        }
+        EXPECT_FALSE(reader->NextRow(row));
+        EXPECT_EQ(typed > 0, sheet.layout.typedCells) << typed << " typed cells";
     }
 }
 

@@ -79,6 +79,32 @@ TEST_P(SheetEquivalence, VerifyWritesTheExtractsImportFile) {
     EXPECT_EQ(ReadBytes(PathOf("2019DM_SHEET.txt")), expected);
 }
 
+// The first rejected value stops both runs with the same message, the sheet's naming the
+// cell that held the value and the sheet instead of the extract.
+TEST_P(SheetEquivalence, VerifyStopsAtTheFirstRejectedValueNamingItsCell) {
+    const Pair pair = Write(true);
+    const Result report = Tool({"check", "--format", "json", pair.extractFile});
+    const nlohmann::json first = nlohmann::json::parse(report.out)["errors"].at(0);
+    const Result extract = Tool({"verify", pair.extractFile});
+    const Result sheet = Tool({"verify", "--form", Form(), pair.sheetFile});
+    EXPECT_EQ(extract.exitCode, 1);
+    EXPECT_EQ(sheet.exitCode, 1);
+    const std::size_t column = pair.placement.columnOfField.at(first["index"].get<std::size_t>());
+    // The header as the message names it: without the blanks around it.
+    std::string header = pair.placement.header.at(column - 1);
+    header.erase(header.find_last_not_of(' ') + 1);
+    const std::string cell =
+        "ROW " +
+        std::to_string(pair.placement.rowOfRecord.at(first["record"].get<std::size_t>() - 1)) +
+        ", COLUMN " + ColumnLetters(column) + " (" + header + ")";
+    std::string expected = extract.err;
+    const std::string named = "EXTRACT = " + pair.extractFile;
+    ASSERT_NE(expected.find(named), std::string::npos) << expected;
+    expected.replace(expected.find(named), named.size(), cell + "\nSHEET = " + pair.sheetFile);
+    EXPECT_EQ(sheet.err, expected);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("2019DM_SHEET.txt")));
+}
+
 TEST_P(SheetEquivalence, SheetCommandWritesTheExtract) {
     const Pair pair = Write(true);
     const std::string written = PathOf("WRITTEN.txt");
