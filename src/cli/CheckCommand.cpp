@@ -46,7 +46,7 @@ constexpr OptionSpec kOwnOptions[] = {
 };
 
 const std::vector<OptionSpec>& AllOptions() {
-    static const std::vector<OptionSpec> options = WithSheetOptions(kOwnOptions);
+    static const std::vector<OptionSpec> options = WithSheetOptions(kOwnOptions, false);
     return options;
 }
 
@@ -124,6 +124,11 @@ int Check(CheckRequest& request, std::ostream& out) {
 }
 
 }  // namespace
+
+std::string_view CheckCommand::Details() const {
+    static const std::string details = std::string(OwnDetails()) + "\n" + std::string(kSheetInPlaceDetails);
+    return details;
+}
 
 std::span<const OptionSpec> CheckCommand::Options() const {
     return AllOptions();

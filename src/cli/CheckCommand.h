@@ -17,7 +17,8 @@ public:
     std::string_view Description() const override {
         return "Report every problem of EXTRACT and its control totals; save nothing.";
     }
-    std::string_view Details() const override {
+    std::string_view Details() const override;
+    std::string_view OwnDetails() const {
         return "Errors are rejected values; notices are accepted values that were changed or\n"
                "passed on as written. Digits of SSNs and TINs are shown as X but for the last\n"
                "four unless --show-tins. Writes no import file and no TextDirectory.\n"

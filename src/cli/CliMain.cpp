@@ -60,7 +60,7 @@ bool IsVersionOption(std::string_view arg) {
 
 // "  <what>" and its description wrapped on the lines below it.
 void WriteEntry(std::ostream& out, std::string_view what, std::string_view description) {
-    out << "  " << what << '\n' << cli::WrapWords("      ", description, 6);
+    out << cli::WrapWords("  ", what, 4) << cli::WrapWords("      ", description, 6);
 }
 
 void WriteUsage(const CommandList& commands, std::ostream& out) {

@@ -82,6 +82,7 @@ std::string WrapWords(std::string_view lead, std::string_view text, std::size_t 
 std::string OptionsSynopsis(std::span<const OptionSpec> options) {
     std::string synopsis;
     for (const OptionSpec& option : options) {
+        if (!option.inSynopsis) continue;
         if (!synopsis.empty()) synopsis += ' ';
         synopsis += "[" + OptionWithValue(option) + "]";
     }

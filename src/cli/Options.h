@@ -17,6 +17,8 @@ struct OptionSpec {
     std::string_view name;   // "--no-save", "-o"
     std::string_view value;  // what follows it ("FILE"); empty for a flag
     std::string_view help;   // one line
+    // False for options that the help lists but the usage line leaves to the details.
+    bool inSynopsis = true;
 };
 
 class ParsedArguments {

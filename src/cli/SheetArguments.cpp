@@ -5,9 +5,12 @@
 
 namespace ql::cli {
 
-std::vector<OptionSpec> WithSheetOptions(std::span<const OptionSpec> own) {
+std::vector<OptionSpec> WithSheetOptions(std::span<const OptionSpec> own, bool inSynopsis) {
     std::vector<OptionSpec> options(own.begin(), own.end());
-    options.insert(options.end(), std::begin(kSheetOptionSpecs), std::end(kSheetOptionSpecs));
+    for (OptionSpec option : kSheetOptionSpecs) {
+        option.inSynopsis = inSynopsis;
+        options.push_back(option);
+    }
     return options;
 }
 

@@ -20,8 +20,16 @@ inline constexpr OptionSpec kSheetOptionSpecs[] = {
     {"--header-row", "N", "the header row (default the first row with a cell)"},
 };
 
-// A command's own options followed by the sheet options.
-std::vector<OptionSpec> WithSheetOptions(std::span<const OptionSpec> own);
+// A command's own options followed by the sheet options; these stay out of the usage line
+// unless `inSynopsis`.
+std::vector<OptionSpec> WithSheetOptions(std::span<const OptionSpec> own, bool inSynopsis);
+
+// What check's and verify's details say of a sheet in place of an extract.
+inline constexpr std::string_view kSheetInPlaceDetails =
+    "A sheet (.csv, .tsv, .tab or .xlsx; .txt with --form) may stand in place of\n"
+    "EXTRACT, with [--form FORM] [--map FILE] [--save-map FILE] [--sheet NAME]\n"
+    "[--header-row N]: it is run as its equivalent extract (see the sheet command),\n"
+    "and every problem names its row and column.\n";
 
 struct SheetArguments {
     SheetOptions options;

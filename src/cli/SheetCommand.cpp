@@ -17,7 +17,11 @@ constexpr OptionSpec kOwnOptions[] = {
 };
 
 const std::vector<OptionSpec>& AllOptions() {
-    static const std::vector<OptionSpec> options = WithSheetOptions(kOwnOptions);
+    static const std::vector<OptionSpec> options = [] {
+        std::vector<OptionSpec> all = WithSheetOptions({}, true);
+        all.insert(all.end(), std::begin(kOwnOptions), std::end(kOwnOptions));
+        return all;
+    }();
     return options;
 }
 

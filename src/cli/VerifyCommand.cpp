@@ -30,7 +30,7 @@ constexpr OptionSpec kOwnOptions[] = {
 };
 
 const std::vector<OptionSpec>& AllOptions() {
-    static const std::vector<OptionSpec> options = WithSheetOptions(kOwnOptions);
+    static const std::vector<OptionSpec> options = WithSheetOptions(kOwnOptions, false);
     return options;
 }
 
@@ -60,21 +60,41 @@ void WriteText(std::ostream& stream, std::string_view text) {
 class ConsoleFeedback : public IVerificationFeedback {
 public:
     explicit ConsoleFeedback(std::ostream& out) : out_(out) {}
+    // A sheet's instructions name the sheet.
+    void NameSheet(std::string importName, std::string sheetFile) {
+        importName_ = std::move(importName);
+        sheetFile_ = std::move(sheetFile);
+    }
     void ShowImportInstructions(const std::string&, const std::string& text) override {
-        WriteText(out_, text);
+        WriteText(out_, sheetFile_.empty() ? text : SheetInstructions(text, importName_, sheetFile_));
     }
 
 private:
     std::ostream& out_;
+    std::string importName_;
+    std::string sheetFile_;
 };
 
-void Verify(VerificationRun& run, SheetFiles& files, VerifyRequest& request, std::ostream& out) {
+void WriteValueError(std::ostream& err, const ValueError& error) {
+    err << ValueErrorPosition(error) << ": " << ForStream(err, ValueErrorDescription(error)) << '\n';
+}
+
+void Verify(VerificationRun& run, SheetFiles& files, VerifyRequest& request, std::ostream& out,
+            std::ostream& err) {
     ConsoleFeedback feedback(out);
     const OutputPlan plan = request.save ? OutputPlan::Save : OutputPlan::Discard;
     if (request.isSheet) {
         SaveMapWhenMapped(request.sheet);
+        feedback.NameSheet(ImportNameFor(request.extractFile), request.extractFile);
+        SheetErrorSink everyError;
+        if (request.allErrors) {
+            everyError = [&err](const std::string& cell, const ValueError& error) {
+                err << ForStream(err, cell) << ": ";
+                WriteValueError(err, error);
+            };
+        }
         VerifySheet(run, files, request.extractFile, request.sheet.options, SystemValueContext(),
-                    feedback, plan);
+                    feedback, plan, everyError);
     } else {
         run.Verify(request.extractFile, SystemValueContext(), feedback, plan);
     }
@@ -87,6 +107,11 @@ void Verify(VerificationRun& run, SheetFiles& files, VerifyRequest& request, std
 }
 
 }  // namespace
+
+std::string_view VerifyCommand::Details() const {
+    static const std::string details = std::string(OwnDetails()) + "\n" + std::string(kSheetInPlaceDetails);
+    return details;
+}
 
 std::span<const OptionSpec> VerifyCommand::Options() const {
     return AllOptions();
@@ -104,13 +129,10 @@ int VerifyCommand::Run(const std::vector<std::string>& args, std::ostream& out,
     TextDirectoryStore store;
     VerificationRun run(files, store);
     if (request->allErrors && !request->isSheet) {
-        run.SetValueErrorSink([&err](const ValueError& error) {
-            err << ValueErrorPosition(error) << ": " << ForStream(err, ValueErrorDescription(error))
-                << '\n';
-        });
+        run.SetValueErrorSink([&err](const ValueError& error) { WriteValueError(err, error); });
     }
     try {
-        Verify(run, files, *request, out);
+        Verify(run, files, *request, out, err);
     } catch (const Failure& failure) {
         WriteFailure(err, failure);
         return kExitRejected;

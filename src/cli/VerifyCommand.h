@@ -16,7 +16,8 @@ public:
     std::string_view Description() const override {
         return "Verify EXTRACT, then save its import file beside it.";
     }
-    std::string_view Details() const override {
+    std::string_view Details() const override;
+    std::string_view OwnDetails() const {
         return "Saving writes 2019DM_<extract file name> in the extract's folder, records that\n"
                "folder as TextDirectory for Quillory and prints the import instructions.\n"
                "\n"

@@ -39,6 +39,8 @@ public:
     // folder's, as for any new file.
     void ReplaceFileWithRightsOf(const std::string& path, std::string_view bytes,
                                  const std::string& model) override;
+    // In the system's folder for temporary files, removed by the system when closed.
+    std::unique_ptr<IScratchFile> NewScratchFile() override;
 
 private:
     PendingFiles pendingFiles_ = PendingFiles::UnnamedWherePossible;

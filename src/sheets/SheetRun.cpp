@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "extract/CheckExtract.h"
@@ -659,9 +660,102 @@ ExtractReport CheckSheet(IFileSystem& files, const std::string& sheetFile,
     return report;
 }
 
+namespace {
+
+// Tells every error of a sheet's run in record order: the cell errors found while the
+// extract was made between the values the run rejects, which come in order.
+class EveryErrorTeller {
+public:
+    EveryErrorTeller(const SheetExtract& extract, const SheetErrorSink& sink)
+        : extract_(extract), sink_(sink), selected_(extract.mapping.Selected()) {}
+
+    void Rejected(const ValueError& error) {
+        const auto at = std::pair(error.record, error.position);
+        TellCellsBefore(at, true);
+        // A cell that is an error itself was told as such; the run saw no value there.
+        if (next_ > 0 && IsErrorAt(next_ - 1, at)) return;
+        sink_(extract_.CellText(error.record, error.position), error);
+    }
+    void Finish() { TellCellsBefore({SIZE_MAX, SIZE_MAX}, false); }
+    bool ToldAny() const { return told_; }
+    void NoteRejected() { told_ = true; }
+
+private:
+    bool IsErrorAt(std::size_t i, std::pair<std::size_t, std::size_t> at) const {
+        const CellFinding& finding = extract_.findings[i];
+        return finding.error && std::pair(finding.record, finding.position) == at;
+    }
+    void TellCellsBefore(std::pair<std::size_t, std::size_t> at, bool inclusive) {
+        const auto& findings = extract_.findings;
+        for (; next_ < findings.size(); ++next_) {
+            const CellFinding& finding = findings[next_];
+            const auto where = std::pair(finding.record, finding.position);
+            if (inclusive ? where > at : where >= at) break;
+            if (!finding.error) continue;
+            told_ = true;
+            ValueError error;
+            error.record = finding.record;
+            error.position = finding.position;
+            error.caption = selected_[finding.position - 1]->caption;
+            error.phrase = finding.phrase;
+            error.line = finding.value;
+            sink_(extract_.CellText(finding.record, finding.position), error);
+        }
+    }
+
+    const SheetExtract& extract_;
+    const SheetErrorSink& sink_;
+    std::vector<const ColumnMapping*> selected_;
+    std::size_t next_ = 0;
+    bool told_ = false;
+};
+
+void VerifyTellingEveryError(VerificationRun& run, const SheetExtract& extract,
+                             const std::string& importName, const std::string& sheetFile,
+                             const ValueContext& context, IVerificationFeedback& feedback,
+                             OutputPlan plan, const SheetErrorSink& everyError) {
+    EveryErrorTeller teller(extract, everyError);
+    run.SetValueErrorSink([&teller](const ValueError& error) {
+        teller.NoteRejected();
+        teller.Rejected(error);
+    });
+    try {
+        run.Verify(importName, context, feedback, plan);
+    } catch (const SilentAbort&) {
+        run.SetValueErrorSink({});
+        teller.Finish();
+        throw;
+    } catch (const Failure& failure) {
+        run.SetValueErrorSink({});
+        throw Failure(SheetMessage(failure.what(), importName, sheetFile), failure.Detail());
+    }
+    run.SetValueErrorSink({});
+    teller.Finish();
+    if (teller.ToldAny()) {
+        run.DiscardPendingOutput();
+        throw SilentAbort();
+    }
+}
+
+}  // namespace
+
+std::string SheetInstructions(std::string_view text, std::string_view importName,
+                              std::string_view sheetFile) {
+    const auto nameOf = [](std::string_view file) {
+        const std::size_t cut = file.find_last_of(NativePathSeparators());
+        return std::string(cut == std::string_view::npos ? file : file.substr(cut + 1));
+    };
+    std::string result(text);
+    const std::string quoted = "\"" + nameOf(importName) + "\"";
+    const std::size_t at = result.find(quoted);
+    if (at != std::string::npos) result.replace(at, quoted.size(), "\"" + nameOf(sheetFile) + "\"");
+    return result;
+}
+
 void VerifySheet(VerificationRun& run, SheetFiles& files, const std::string& sheetFile,
                  const SheetOptions& options, const ValueContext& context,
-                 IVerificationFeedback& feedback, OutputPlan plan) {
+                 IVerificationFeedback& feedback, OutputPlan plan,
+                 const SheetErrorSink& everyError) {
     SheetExtract extract;
     try {
         extract = MakeSheetExtract(files, sheetFile, options);
@@ -671,6 +765,11 @@ void VerifySheet(VerificationRun& run, SheetFiles& files, const std::string& she
     }
     const std::string importName = ImportNameFor(sheetFile);
     files.Present(importName, extract);
+    if (everyError) {
+        VerifyTellingEveryError(run, extract, importName, sheetFile, context, feedback, plan,
+                                everyError);
+        return;
+    }
     const CellFinding* cellError = FirstCellError(extract);
     FirstRejection rejection;
     const auto failAt = [&](std::size_t record, std::size_t position, std::string_view phrase,

@@ -120,10 +120,18 @@ ExtractReport CheckSheet(IFileSystem& files, const std::string& sheetFile,
 // extract, "SHEET = " for "EXTRACT = " and "ROW r, COLUMN X (header)" on the line before.
 // After it, run.SaveImportFile writes "2019DM_<sheet name>.txt" beside the sheet.
 // `files` must be a SheetFiles, through which the run reads the equivalent extract.
+// With `everyError`, every error is told in record order, each with its cell's text
+// ("ROW 7, COLUMN C (Emp SSN)"), and a run that had any ends with SilentAbort.
 class SheetFiles;
+using SheetErrorSink = std::function<void(const std::string& cell, const ValueError& error)>;
 void VerifySheet(VerificationRun& run, SheetFiles& files, const std::string& sheetFile,
                  const SheetOptions& options, const ValueContext& context,
-                 IVerificationFeedback& feedback, OutputPlan plan = OutputPlan::Save);
+                 IVerificationFeedback& feedback, OutputPlan plan = OutputPlan::Save,
+                 const SheetErrorSink& everyError = {});
+
+// The import instructions of a sheet's run name the sheet, not its equivalent extract.
+std::string SheetInstructions(std::string_view text, std::string_view importName,
+                              std::string_view sheetFile);
 
 // The file system a sheet's run goes through: the sheet's import name reads as its
 // equivalent extract; every other call goes to the system's.

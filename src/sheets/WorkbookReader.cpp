@@ -1,6 +1,9 @@
 #include "sheets/WorkbookReader.h"
 
 #include <charconv>
+#include <cstdint>
+#include <limits>
+#include <map>
 #include <vector>
 
 #include "sheets/CellValues.h"
@@ -139,30 +142,51 @@ public:
     bool date1904 = false;
 };
 
+// The workbook's shared strings in one block of text: a string costs its text and four
+// bytes, however many there are.
+class SharedStrings {
+public:
+    void Add(const std::string& text) {
+        if (text_.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
+            throw SheetError("The workbook's shared strings hold more than 4 GiB of text.");
+        text_ += text;
+        ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    }
+    std::size_t Size() const { return ends_.size(); }
+    std::string_view At(std::size_t index) const {
+        const std::uint32_t begin = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(text_).substr(begin, ends_[index] - begin);
+    }
+
+private:
+    std::string text_;
+    std::vector<std::uint32_t> ends_;
+};
+
 // Shared strings: each <si>'s text runs joined; phonetic runs (<rPh>) left out.
 class SharedStringsHandler final : public XmlHandler {
 public:
-    explicit SharedStringsHandler(std::vector<std::string>& strings) : strings_(strings) {}
+    explicit SharedStringsHandler(SharedStrings& strings) : strings_(strings) {}
     void Start(std::string_view name, const char**) override {
         if (name == "si") current_.clear(), inItem_ = true;
         else if (name == "rPh") ++phonetic_;
         else if (name == "t") inText_ = true;
     }
     void End(std::string_view name) override {
-        if (name == "si") strings_.push_back(UnescapeText(std::move(current_))), current_.clear(), inItem_ = false;
+        if (name == "si") strings_.Add(UnescapeText(std::move(current_))), current_.clear(), inItem_ = false;
         else if (name == "rPh") --phonetic_;
         else if (name == "t") inText_ = false;
     }
     void Text(std::string_view text) override {
         if (!inItem_ || !inText_ || phonetic_ > 0) return;
         if (current_.size() + text.size() > sheet_limits::kMaxCellBytes)
-            throw SheetError("The workbook's shared string " + std::to_string(strings_.size()) +
+            throw SheetError("The workbook's shared string " + std::to_string(strings_.Size()) +
                              " holds more than 16 MiB of text.");
         current_.append(text);
     }
 
 private:
-    std::vector<std::string>& strings_;
+    SharedStrings& strings_;
     std::string current_;
     bool inItem_ = false;
     bool inText_ = false;
@@ -174,8 +198,8 @@ class StylesHandler final : public XmlHandler {
 public:
     void Start(std::string_view name, const char** attributes) override {
         if (name == "numFmt") {
-            codes_.emplace_back(ParseInt(XmlAttribute(attributes, "numFmtId").value_or("")),
-                                std::string(XmlAttribute(attributes, "formatCode").value_or("")));
+            codes_[ParseInt(XmlAttribute(attributes, "numFmtId").value_or(""))] =
+                std::string(XmlAttribute(attributes, "formatCode").value_or(""));
         } else if (name == "cellXfs") {
             inCellFormats_ = true;
         } else if (name == "xf" && inCellFormats_) {
@@ -188,10 +212,8 @@ public:
     std::vector<bool> DateStyles() const {
         std::vector<bool> dates;
         for (const int id : formatIds_) {
-            std::string code;
-            for (const auto& [codeId, text] : codes_)
-                if (codeId == id) code = text;
-            dates.push_back(IsDateFormat(id, code));
+            const auto code = codes_.find(id);
+            dates.push_back(IsDateFormat(id, code == codes_.end() ? std::string_view() : code->second));
         }
         return dates;
     }
@@ -202,7 +224,7 @@ private:
         std::from_chars(text.data(), text.data() + text.size(), value);
         return value;
     }
-    std::vector<std::pair<int, std::string>> codes_;
+    std::map<int, std::string> codes_;
     std::vector<int> formatIds_;
     bool inCellFormats_ = false;
 };
@@ -228,7 +250,7 @@ std::size_t ParseRowNumber(std::string_view text) {
 }
 
 struct Workbook {
-    std::vector<std::string> sharedStrings;
+    SharedStrings sharedStrings;
     std::vector<bool> dateStyles;
     bool date1904 = false;
 };
@@ -362,10 +384,10 @@ private:
     SheetCell SharedString() {
         const std::size_t index = ParseRowNumber(text_);
         const bool isNumber = !text_.empty() && (index != 0 || text_ == "0");
-        if (!isNumber || index >= workbook_.sharedStrings.size())
+        if (!isNumber || index >= workbook_.sharedStrings.Size())
             throw Failure("refers to shared string " + text_ + ", which the workbook does not have (it has " +
-                          std::to_string(workbook_.sharedStrings.size()) + ").");
-        return Text(workbook_.sharedStrings[index]);
+                          std::to_string(workbook_.sharedStrings.Size()) + ").");
+        return Text(std::string(workbook_.sharedStrings.At(index)));
     }
 
     SheetCell NumberCell() {

@@ -1,5 +1,6 @@
 #include "sheets/XmlParts.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <expat.h>
@@ -11,6 +12,9 @@ namespace ql {
 namespace {
 
 constexpr char kNamespaceSeparator = '|';
+// Markup that expat must hold whole (a tag with its attributes, a comment) larger than this
+// fails: no workbook has such, and expat would hold it in memory.
+constexpr std::int64_t kMaxMarkupBytes = 16 << 20;
 
 XML_Parser Expat(void* parser) { return static_cast<XML_Parser>(parser); }
 
@@ -60,7 +64,12 @@ bool XmlPartParser::Parse() {
         void* buffer = XML_GetBuffer(p, static_cast<int>(piece.size()));
         if (!buffer) throw std::bad_alloc();
         if (!piece.empty()) std::memcpy(buffer, piece.data(), piece.size());
+        fed_ += static_cast<std::int64_t>(piece.size());
         if (Check(XML_ParseBuffer(p, static_cast<int>(piece.size()), lastFed_))) return true;
+        if (fed_ - lastEvent_ > kMaxMarkupBytes)
+            throw SheetError("The workbook's part " + part_ + " holds markup of more than 16 MiB without a "
+                             "break (near line " + std::to_string(XML_GetCurrentLineNumber(p)) +
+                             "): the file is damaged or built to exhaust memory, and is not read.");
         if (lastFed_) {
             finished_ = true;
             return false;
@@ -94,6 +103,7 @@ void XmlPartParser::Fail(std::exception_ptr error) {
 void XmlPartParser::OnStart(void* self, const char* name, const char** attributes) {
     auto& parser = *static_cast<XmlPartParser*>(self);
     if (parser.error_) return;
+    parser.lastEvent_ = XML_GetCurrentByteIndex(Expat(parser.parser_));
     try {
         parser.handler_.Start(LocalName(name), attributes);
     } catch (...) {
@@ -104,6 +114,7 @@ void XmlPartParser::OnStart(void* self, const char* name, const char** attribute
 void XmlPartParser::OnEnd(void* self, const char* name) {
     auto& parser = *static_cast<XmlPartParser*>(self);
     if (parser.error_) return;
+    parser.lastEvent_ = XML_GetCurrentByteIndex(Expat(parser.parser_));
     try {
         parser.handler_.End(LocalName(name));
     } catch (...) {
@@ -114,6 +125,7 @@ void XmlPartParser::OnEnd(void* self, const char* name) {
 void XmlPartParser::OnText(void* self, const char* text, int length) {
     auto& parser = *static_cast<XmlPartParser*>(self);
     if (parser.error_) return;
+    parser.lastEvent_ = XML_GetCurrentByteIndex(Expat(parser.parser_));
     try {
         parser.handler_.Text(std::string_view(text, static_cast<std::size_t>(length)));
     } catch (...) {

@@ -3,6 +3,7 @@
 // time: document type declarations are refused (so no entity can be declared, expanded or
 // loaded from outside), and malformed XML fails with the part's name and line.
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -51,6 +52,8 @@ private:
     XmlHandler& handler_;
     void* parser_;
     std::exception_ptr error_;
+    std::int64_t fed_ = 0;        // bytes handed to expat
+    std::int64_t lastEvent_ = 0;  // where the latest element or text began
     bool suspended_ = false;
     bool lastFed_ = false;
     bool finished_ = false;

@@ -207,7 +207,7 @@ std::vector<std::string> ManualSynopsis(const std::string& path) {
 
 TEST(HelpAndVersion, EveryLineFitsEightyColumns) {
     std::vector<std::vector<std::string>> calls = {{"--help"}};
-    for (const char* command : {"forms", "fields", "template", "verify", "check"}) {
+    for (const char* command : {"forms", "fields", "template", "verify", "check", "sheet"}) {
         calls.push_back({command, "--help"});
         calls.push_back({command, "--bogus-option"});
     }
@@ -224,7 +224,7 @@ TEST(HelpAndVersion, ManualPageSynopsisEqualsTheHelp) {
     const std::vector<std::string> manual =
         ManualSynopsis(std::string(QL_SOURCE_DIR) + "/packaging/man/ql2019dm-cli.1");
     std::vector<std::string> expected;
-    for (const char* command : {"forms", "fields", "template", "verify", "check"}) {
+    for (const char* command : {"forms", "fields", "template", "verify", "check", "sheet"}) {
         const std::string usage = UnwrappedHelpLines(RunTool({command, "--help"}).out).front();
         ASSERT_TRUE(usage.starts_with("Usage: ")) << usage;
         expected.push_back(usage.substr(7));

@@ -263,10 +263,11 @@ TEST_F(ExtractReportTest, JsonHasExactlyItsKeysAndMasksTins) {
     const nlohmann::ordered_json json = nlohmann::ordered_json::parse(ReportJson(report, false));
     std::vector<std::string> keys;
     for (const auto& item : json.items()) keys.push_back(item.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"extract", "form", "rule", "message", "records",
+    EXPECT_EQ(keys, (std::vector<std::string>{"extract", "sheet", "form", "rule", "message", "records",
                                               "errorCount", "noticeCount", "errors", "notices",
                                               "totals", "tinTypes"}));
     EXPECT_EQ(json["extract"], "caf\xc3\xa9.txt");
+    EXPECT_TRUE(json["sheet"].is_null());  // an extract is no sheet
     EXPECT_TRUE(json["rule"].is_null());
     EXPECT_EQ(json["errors"][0]["line"], 8);
     EXPECT_EQ(json["errors"][0]["reason"], "invalid currency value");

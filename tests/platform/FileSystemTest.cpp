@@ -661,5 +661,41 @@ TEST_F(FileSystemTest, FullPathIsAbsoluteAndCleaned) {
 #endif
 }
 
+// A scratch file gives back what was written and leaves no name in the folder for
+// temporary files, while it is open and after.
+TEST_F(FileSystemTest, ScratchFileHoldsItsBytesAndLeavesNothingBehind) {
+    const fs::path temporary = dir.path() / "tmp";
+    fs::create_directory(temporary);
+#ifdef _WIN32
+    const std::string previous = NameOf(fs::temp_directory_path());
+    SetEnvironmentVariableW(L"TMP", temporary.wstring().c_str());
+#else
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous ? previous : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+#endif
+    std::unique_ptr<IScratchFile> scratch = files.NewScratchFile();
+    ASSERT_TRUE(scratch);
+    std::string bytes(3 << 20, 'x');
+    bytes[12345] = '\0';
+    ASSERT_TRUE(scratch->Write(bytes.substr(0, 1000)));
+    ASSERT_TRUE(scratch->Write(bytes.substr(1000)));
+    {
+        const FileContent content = scratch->Finish();
+        scratch.reset();
+        EXPECT_TRUE(content.View() == bytes);
+#ifndef _WIN32
+        EXPECT_TRUE(fs::is_empty(temporary));
+#endif
+    }
+    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_EQ(files.NewScratchFile()->Finish().View(), "");
+#ifdef _WIN32
+    SetEnvironmentVariableW(L"TMP", Widen(previous).c_str());
+#else
+    if (previous) setenv("TMPDIR", kept.c_str(), 1); else unsetenv("TMPDIR");
+#endif
+}
+
 }  // namespace
 }  // namespace ql

@@ -119,6 +119,17 @@ TEST(HostileWorkbookTest, DamagedArchivesFailWithoutCrashing) {
     }
 }
 
+// Stored, so that no ratio limit applies: expat would have to hold the whole comment.
+TEST(HostileWorkbookTest, HugeMarkupFails) {
+    WorkbookParts book;
+    Parts parts = StandardParts(book);
+    for (auto& [name, bytes] : parts)
+        if (name == kSheetPart)
+            bytes = Sheet("<row><c><v>1</v></c></row><!--" + std::string(17u << 20, 'x') + "-->");
+    const auto failure = FailureOf(ZipOf(parts, 0), SheetFormat::Workbook);
+    EXPECT_THAT(failure.message, HasSubstr("xl/worksheets/sheet1.xml holds markup of more than 16 MiB"));
+}
+
 TEST(HostileWorkbookTest, StoredEntriesAreRead) {
     WorkbookParts book;
     book.sheetData = "<row><c t=\"inlineStr\"><is><t>stored</t></is></c></row>";
