@@ -70,10 +70,6 @@ inline std::string CaseName(int formIndex, const SheetForm& sheet) {
     return name + "_" + sheet.name;
 }
 
-inline bool SheetCommandExists() {
-    return testing::Tool({"--help"}).out.find("\n  sheet ") != std::string::npos;
-}
-
 inline std::filesystem::path FreshFolder(const std::string& prefix) {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = prefix + "-" + test->test_suite_name() + "-" + test->name();

@@ -30,7 +30,6 @@ protected:
     bool hadConfig = false;
 
     void SetUp() override {
-        if (!SheetCommandExists()) GTEST_SKIP() << "the console tool has no sheet command yet";
         folder = FreshFolder("ql-sheet-equivalence");
         if (const char* config = std::getenv("XDG_CONFIG_HOME")) {
             hadConfig = true;
