@@ -205,7 +205,7 @@ private:
                              recordNumber_, cells_.size() + 1);
         rowBytes_ += text.size();
         if (rowBytes_ > sheet_limits::kMaxRowBytes)
-            throw SheetError("Row " + std::to_string(recordNumber_) + " holds more than 32 MiB of text.",
+            throw SheetError("Row " + std::to_string(recordNumber_) + " holds more than 24 MiB of text.",
                              recordNumber_);
         cell_.append(text);
     }

@@ -59,6 +59,11 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
 
 // UTF-8 to Windows-1252; false when a character has no byte there (it is left out).
 bool ToWindows1252(std::string_view utf8, std::string& out) {
+    // Most cells are ASCII, which both encodings share.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+        out.assign(utf8);
+        return true;
+    }
     out.clear();
     bool complete = true;
     for (std::size_t at = 0; at < utf8.size();) {
@@ -74,7 +79,9 @@ bool ToWindows1252(std::string_view utf8, std::string& out) {
 }
 
 bool IsDataMarker(std::string_view value) {
-    const std::string upper = UpperCaseAscii(TrimBlanksView(value));
+    const std::string_view trimmed = TrimBlanksView(value);
+    if (trimmed.size() != 10 && trimmed.size() != 12) return false;
+    const std::string upper = UpperCaseAscii(trimmed);
     return upper == "{BEGIN DATA}" || upper == "{END DATA}";
 }
 
@@ -179,7 +186,8 @@ OpenedSheet OpenFor(IFileSystem& files, const std::string& sheetFile, const std:
         sheet.reader = options.open ? options.open(sheet.content, format, name)
                                     : OpenSheet(sheet.content, format, name);
     } catch (const SheetError& error) {
-        if (!sheetName.empty() && error.Row() == 0) {
+        const std::string_view noSuchSheet = "The workbook has no sheet named";
+        if (!sheetName.empty() && std::string_view(error.what()).starts_with(noSuchSheet)) {
             throw SheetFailure(SheetProblem::SheetNotFound, error.what());
         }
         FailFromReader(error);
@@ -373,7 +381,7 @@ bool IsCellError(const SheetExtract& extract, std::size_t line) {
 template <typename Entry>
 std::vector<Entry> MergeByLine(std::vector<Entry> fromRun, std::vector<Entry> fromCells,
                                const SheetExtract& extract, std::size_t& count,
-                               std::size_t cellCount) {
+                               std::size_t cellCount, std::size_t detailLimit) {
     // What the run said of a value that a cell error replaced is not the user's value.
     const auto replaced = [&extract](const Entry& entry) {
         return IsCellError(extract, entry.line);
@@ -387,11 +395,11 @@ std::vector<Entry> MergeByLine(std::vector<Entry> fromRun, std::vector<Entry> fr
     std::merge(fromRun.begin(), fromRun.end(), fromCells.begin(), fromCells.end(),
                std::back_inserter(merged),
                [](const Entry& a, const Entry& b) { return a.line < b.line; });
-    if (merged.size() > kReportDetailLimit) merged.resize(kReportDetailLimit);
+    if (merged.size() > detailLimit) merged.resize(detailLimit);
     return merged;
 }
 
-void MergeFindings(ExtractReport& report, const SheetExtract& extract) {
+void MergeFindings(ExtractReport& report, const SheetExtract& extract, std::size_t detailLimit) {
     std::vector<ReportError> errors;
     std::vector<ReportNotice> notices;
     for (const CellFinding& finding : extract.findings) {
@@ -409,9 +417,9 @@ void MergeFindings(ExtractReport& report, const SheetExtract& extract) {
         }
     }
     report.errors = MergeByLine(std::move(report.errors), std::move(errors), extract,
-                                report.errorCount, extract.cellErrors);
+                                report.errorCount, extract.cellErrors, detailLimit);
     report.notices = MergeByLine(std::move(report.notices), std::move(notices), extract,
-                                 report.noticeCount, extract.cellNotices);
+                                 report.noticeCount, extract.cellNotices, detailLimit);
 }
 
 void PlaceAtCells(std::vector<ValueLocation*> entries, const SheetExtract& extract) {
@@ -475,12 +483,12 @@ std::string WithSheetLine(const SheetFailure& failure, const std::string& sheetF
 // ---- SheetExtract
 
 std::size_t SheetExtract::LineOf(std::size_t record, std::size_t position) const {
-    const std::size_t r = mapping.Selected().size();
+    const std::size_t r = fieldsPerRecord;
     return kFirstDataLine + (record - 1) * r + (position - 1);
 }
 
 std::size_t SheetExtract::RowOfLine(std::size_t line) const {
-    const std::size_t r = std::max<std::size_t>(1, mapping.Selected().size());
+    const std::size_t r = std::max<std::size_t>(1, fieldsPerRecord);
     if (line < kFirstDataLine) return 0;
     const std::size_t record = (line - kFirstDataLine) / r;
     return record < rowOfRecord.size() ? rowOfRecord[record] : 0;
@@ -522,6 +530,7 @@ SheetExtract MakeSheetExtract(IFileSystem& files, const std::string& sheetFile,
     extract.sheetName = sheet.reader->SheetName();
     const SheetRow header = FindHeader(*sheet.reader, resolved.headerRow);
     extract.mapping = MapColumns(header, resolved.form, resolved.map ? &*resolved.map : nullptr);
+    extract.fieldsPerRecord = extract.mapping.Selected().size();
     if (options.mapped) options.mapped(extract.mapping);
 
     ExtractSink sink(files);
@@ -529,6 +538,11 @@ SheetExtract MakeSheetExtract(IFileSystem& files, const std::string& sheetFile,
     RowConverter converter(extract, sink);
     SheetRow row;
     while (NextRow(*sheet.reader, row)) converter.Convert(row);
+    // A sheet cut short or rewritten while it was read gives no result at all.
+    if (sheet.content.Changed()) {
+        throw SheetFailure(SheetProblem::Unreadable,
+                           "The sheet changed while it was being read; nothing was saved.");
+    }
     sink.Append("{END DATA}\r\n");
     extract.text = sink.Finish();
     return extract;
@@ -651,7 +665,7 @@ ExtractReport CheckSheet(IFileSystem& files, const std::string& sheetFile,
     ExtractReport report = CheckExtract(run, importName, context, feedback, detailLimit);
     report.extract = sheetFile;
     if (report.message) report.message = SheetMessage(*report.message, importName, sheetFile);
-    MergeFindings(report, extract);
+    MergeFindings(report, extract, detailLimit);
     std::vector<ValueLocation*> entries;
     for (ReportError& error : report.errors) entries.push_back(&error);
     for (ReportNotice& notice : report.notices) entries.push_back(&notice);

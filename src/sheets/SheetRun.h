@@ -72,6 +72,7 @@ struct SheetExtract {
     std::string sheetFile;
     std::optional<std::string> sheetName;  // the worksheet read; none for delimited text
     SheetMapping mapping;
+    std::size_t fieldsPerRecord = 0;       // the mapped columns
     FileContent text;                      // the extract's bytes (a scratch file when large)
     std::size_t records = 0;
     std::vector<std::uint32_t> rowOfRecord;  // sheet row of record k at k - 1

@@ -303,6 +303,7 @@ private:
                              number);
         rowNumber_ = lastRow_ = number;
         lastColumn_ = 0;
+        rowBytes_ = 0;
         inRow_ = true;
         row.cells.clear();
     }
@@ -345,6 +346,9 @@ private:
         inCell_ = false;
         SheetCell cell = MakeCell();
         if (cell.kind == CellKind::Empty) return;
+        rowBytes_ += cell.text.size();  // a shared string may be used by every cell of the row
+        if (rowBytes_ > sheet_limits::kMaxRowBytes)
+            throw SheetError("Row " + std::to_string(rowNumber_) + " holds more than 24 MiB of text.", rowNumber_);
         row.cells.resize(column_);
         row.cells[column_ - 1] = std::move(cell);
     }
@@ -405,7 +409,7 @@ private:
     bool inValue_ = false, inInline_ = false, inText_ = false;
     int phonetic_ = 0;
     bool hasValue_ = false, hasFormula_ = false;
-    std::size_t lastRow_ = 0, rowNumber_ = 0, lastColumn_ = 0, column_ = 0, style_ = 0;
+    std::size_t lastRow_ = 0, rowNumber_ = 0, lastColumn_ = 0, column_ = 0, style_ = 0, rowBytes_ = 0;
     std::string type_;
     std::string text_;
 };

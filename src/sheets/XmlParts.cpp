@@ -33,8 +33,9 @@ std::optional<std::string_view> XmlAttribute(const char** attributes, std::strin
 }
 
 XmlPartParser::XmlPartParser(ZipReader& zip, std::string part, XmlHandler& handler)
-    : zip_(zip), part_(std::move(part)), handler_(handler),
-      parser_(XML_ParserCreateNS(nullptr, kNamespaceSeparator)) {
+    : zip_(zip), part_(std::move(part)), handler_(handler), parser_(nullptr) {
+    zip_.Open(part_);  // before the parser exists: a failure here leaves nothing to free
+    parser_ = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
     if (!parser_) throw std::bad_alloc();
     XML_Parser p = Expat(parser_);
     XML_SetUserData(p, this);
@@ -42,10 +43,11 @@ XmlPartParser::XmlPartParser(ZipReader& zip, std::string part, XmlHandler& handl
     XML_SetCharacterDataHandler(p, OnText);
     XML_SetStartDoctypeDeclHandler(p, OnDoctype);
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-    zip_.Open(part_);
 }
 
-XmlPartParser::~XmlPartParser() { XML_ParserFree(Expat(parser_)); }
+XmlPartParser::~XmlPartParser() {
+    if (parser_) XML_ParserFree(Expat(parser_));
+}
 
 bool XmlPartParser::Parse() {
     XML_Parser p = Expat(parser_);
@@ -61,11 +63,8 @@ bool XmlPartParser::Parse() {
     for (;;) {
         const std::string_view piece = zip_.NextPiece();
         lastFed_ = piece.empty();
-        void* buffer = XML_GetBuffer(p, static_cast<int>(piece.size()));
-        if (!buffer) throw std::bad_alloc();
-        if (!piece.empty()) std::memcpy(buffer, piece.data(), piece.size());
         fed_ += static_cast<std::int64_t>(piece.size());
-        if (Check(XML_ParseBuffer(p, static_cast<int>(piece.size()), lastFed_))) return true;
+        if (Check(Feed(piece))) return true;
         if (fed_ - lastEvent_ > kMaxMarkupBytes)
             throw SheetError("The workbook's part " + part_ + " holds markup of more than 16 MiB without a "
                              "break (near line " + std::to_string(XML_GetCurrentLineNumber(p)) +
@@ -75,6 +74,17 @@ bool XmlPartParser::Parse() {
             return false;
         }
     }
+}
+
+// A piece into expat's own buffer (it may keep part of it while paused); the end of the
+// part as a last call without bytes, which needs no buffer.
+int XmlPartParser::Feed(std::string_view piece) {
+    XML_Parser p = Expat(parser_);
+    if (piece.empty()) return XML_Parse(p, nullptr, 0, XML_TRUE);
+    void* buffer = XML_GetBuffer(p, static_cast<int>(piece.size()));
+    if (!buffer) throw std::bad_alloc();
+    std::memcpy(buffer, piece.data(), piece.size());
+    return XML_ParseBuffer(p, static_cast<int>(piece.size()), XML_FALSE);
 }
 
 // True when the parser was paused; throws on a failure.

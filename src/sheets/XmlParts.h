@@ -45,6 +45,7 @@ private:
     static void OnText(void* self, const char* text, int length);
     static void OnDoctype(void* self, const char*, const char*, const char*, int);
     void Fail(std::exception_ptr error);
+    int Feed(std::string_view piece);
     bool Check(int status);
 
     ZipReader& zip_;

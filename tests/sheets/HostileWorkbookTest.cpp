@@ -66,6 +66,7 @@ TEST(HostileWorkbookTest, FailuresSayWhatAndWhere) {
          "xl/worksheets/sheet1.xml is not well-formed XML (line 1: undefined entity)"},
         {"malformed XML", WithWorksheet("<worksheet><sheetData>\n<row><c><v>1</v></row>\n</sheetData></worksheet>"),
          0, 0, "xl/worksheets/sheet1.xml is not well-formed XML (line 2: mismatched tag)"},
+        {"an empty part", WithWorksheet(""), 0, 0, "xl/worksheets/sheet1.xml is not well-formed XML (line 1: no element found)"},
         {"a cut-off part", WithWorksheet("<worksheet><sheetData><row>"), 0, 0, "is not well-formed XML"},
         {"a column out of range", WithWorksheet(Sheet("<row r=\"3\"><c r=\"XFE3\"><v>1</v></c></row>")), 3, 0,
          "The cell reference \"XFE3\" in row 3 is out of range (columns A to XFD)"},
@@ -128,6 +129,17 @@ TEST(HostileWorkbookTest, HugeMarkupFails) {
             bytes = Sheet("<row><c><v>1</v></c></row><!--" + std::string(17u << 20, 'x') + "-->");
     const auto failure = FailureOf(ZipOf(parts, 0), SheetFormat::Workbook);
     EXPECT_THAT(failure.message, HasSubstr("xl/worksheets/sheet1.xml holds markup of more than 16 MiB"));
+}
+
+// One shared string of 900 KiB in 30 cells of a row: 26 MiB if each cell kept its copy.
+TEST(HostileWorkbookTest, ARowOfLargeSharedStringsFails) {
+    std::string cells;
+    for (int i = 0; i < 30; ++i) cells += "<c t=\"s\"><v>0</v></c>";
+    const auto failure = FailureOf(WithWorksheet(Sheet("<row r=\"2\">" + cells + "</row>"),
+                                                 "<si><t>" + std::string(900u << 10, 'x') + "</t></si>"),
+                                   SheetFormat::Workbook);
+    EXPECT_EQ(failure.message, "Row 2 holds more than 24 MiB of text.");
+    EXPECT_EQ(failure.row, 2u);
 }
 
 TEST(HostileWorkbookTest, StoredEntriesAreRead) {

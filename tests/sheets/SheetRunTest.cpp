@@ -286,12 +286,119 @@ TEST_F(SheetFixture, ReportsShowRowAndColumn) {
     EXPECT_EQ(failed["rule"], "SHEET");
 }
 
+TEST_F(SheetFixture, PreviewShowsHeaderFirstValuesAndRecordCount) {
+    SheetOptions options = Options(SmallW2(), "");
+    const SheetPreview preview = PreviewSheet(files, kSheet, options);
+    EXPECT_EQ(preview.header.number, 2u);
+    ASSERT_EQ(preview.firstValues.size(), 5u);
+    EXPECT_EQ(preview.firstValues[0], (std::vector<std::string>{"123-45-6789", "987654321", "123456789"}));
+    EXPECT_EQ(preview.firstValues[1], (std::vector<std::string>{"first", "", "again"}));
+    EXPECT_EQ(preview.records, 3u);
+    EXPECT_EQ(preview.proposedForm, "W-2");
+    options.headerRow = 3;
+    EXPECT_EQ(PreviewSheet(files, kSheet, options).firstValues[0].size(), 2u);
+}
+
 TEST_F(SheetFixture, ValueErrorBeforeACellErrorStopsVerifyFirst) {
     const SheetOptions options = Options({R(1, {T("Name line 1"), T("Interest income")}),
                                           R(2, {T("A"), T("x")}),
                                           R(3, {T("two\nlines"), T("1")})},
                                          "1099-INT");
     EXPECT_EQ(Verify(options).substr(0, 42), "FAILED ROW 2, COLUMN B (Interest income)\r\n");
+}
+
+// Rows made as they are read, so that the test holds no sheet of its own.
+class ManyRows final : public ISheetReader {
+public:
+    explicit ManyRows(std::size_t rows) : rows_(rows) {}
+    bool NextRow(SheetRow& row) override {
+        if (next_ > rows_) return false;
+        row.number = next_ + 1;
+        row.cells = {next_ == 0 ? T("First name") : T(std::string(100, 'a' + next_ % 26))};
+        ++next_;
+        return true;
+    }
+    std::optional<std::string> SheetName() const override { return std::nullopt; }
+
+private:
+    std::size_t rows_;
+    std::size_t next_ = 0;
+};
+
+class ScratchInMemory final : public IScratchFile {
+public:
+    explicit ScratchInMemory(std::size_t& writes) : writes_(writes) {}
+    bool Write(std::string_view bytes) override {
+        ++writes_;
+        EXPECT_LE(bytes.size(), kSheetExtractInMemory + (std::size_t{1} << 20));
+        bytes_ += bytes;
+        return true;
+    }
+    FileContent Finish() override { return FileContent(std::move(bytes_)); }
+
+private:
+    std::size_t& writes_;
+    std::string bytes_;
+};
+
+class FilesWithScratch final : public MemoryFileSystem {
+public:
+    std::size_t scratchFiles = 0;
+    std::size_t scratchWrites = 0;
+    std::unique_ptr<IScratchFile> NewScratchFile() override {
+        ++scratchFiles;
+        return std::make_unique<ScratchInMemory>(scratchWrites);
+    }
+};
+
+TEST(SheetExtracts, LargeOnesGoToAScratchFilePieceByPiece) {
+    static constexpr std::size_t kRows = 120000;  // about 12 MiB of values
+    SheetOptions options;
+    options.form = "W-2";
+    options.open = [](const FileContent&, SheetFormat, const std::string&) {
+        return std::make_unique<ManyRows>(kRows);
+    };
+    FilesWithScratch scratch;
+    scratch.files[kSheet] = "x";
+    MemoryFileSystem memory;
+    memory.files[kSheet] = "x";
+    const SheetExtract spilled = MakeSheetExtract(scratch, kSheet, options);
+    const SheetExtract kept = MakeSheetExtract(memory, kSheet, options);
+    EXPECT_EQ(scratch.scratchFiles, 1u);
+    EXPECT_GT(scratch.scratchWrites, 4u);
+    EXPECT_EQ(spilled.records, kRows);
+    EXPECT_EQ(spilled.rowOfRecord.back(), kRows + 1);
+    EXPECT_TRUE(spilled.text.View() == kept.text.View());
+    RecordingFeedback feedback;
+    const ExtractReport report = CheckSheet(scratch, kSheet, options, ValueContext{}, feedback);
+    EXPECT_EQ(report.records, kRows);
+    EXPECT_EQ(report.errorCount, 0u);
+}
+
+// A sheet rewritten while it was read gives nothing at all.
+class ChangingSheetFiles final : public MemoryFileSystem {
+public:
+    FileContent ReadFile(const std::string& path) override {
+        FileContent content(ReadWholeFile(path));
+        content.SetChangeProbe([] { return true; });
+        return content;
+    }
+};
+
+TEST(SheetExtracts, SheetThatChangedWhileReadFails) {
+    ChangingSheetFiles files;
+    files.files[kSheet] = "x";
+    SheetOptions options;
+    options.form = "W-2";
+    options.open = [](const FileContent&, SheetFormat, const std::string&) {
+        return std::make_unique<FakeReader>(std::vector<SheetRow>{R(1, {T("SSN")}), R(2, {T("1")})},
+                                            std::nullopt);
+    };
+    RecordingFeedback feedback;
+    const ExtractReport report = CheckSheet(files, kSheet, options, ValueContext{}, feedback);
+    EXPECT_EQ(report.rule, "SHEET");
+    EXPECT_EQ(report.message, "The sheet changed while it was being read; nothing was saved.\r\n\r\n"
+                              "SHEET = /data/pay.csv");
 }
 
 TEST(SheetNames, ExtractAndImportNames) {

@@ -3,6 +3,8 @@
 
 #include "SheetTestSupport.h"
 #include "sheets/WorkbookWriting.h"
+#include "sheets/XmlParts.h"
+#include "sheets/ZipMemory.h"
 
 namespace ql {
 namespace {
@@ -111,6 +113,25 @@ TEST(WorkbookReaderTest, WrittenWorkbooksReadBackEveryCellKind) {
                             "3: |N:-0.00001|D:02291900|B:FALSE|E:#N/A", "5: N:123456789012"));
     const FileContent content(bytes);
     EXPECT_EQ(OpenSheet(content, SheetFormat::Workbook)->SheetName(), "W-2 & co");
+}
+
+class NoHandler final : public XmlHandler {
+    void Start(std::string_view, const char**) override {}
+    void End(std::string_view) override {}
+};
+
+TEST(WorkbookWritingTest, EveryPartIsWellFormedXml) {
+    WorkbookSheet sheet;
+    sheet.header = {"A & B", "<C>"};
+    sheet.formats = {ColumnFormat::Date, ColumnFormat::TwoDecimals};
+    sheet.rows = {{{CellKind::Text, "\x02\"'"}, {CellKind::Number, "1"}}};
+    const std::string bytes = WorkbookBytes(sheet);
+    ZipReader zip(bytes);
+    for (const char* part : {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+                             "xl/styles.xml", "xl/worksheets/sheet1.xml"}) {
+        NoHandler handler;
+        EXPECT_TRUE(ParseXmlPart(zip, part, handler)) << part;
+    }
 }
 
 TEST(WorkbookReaderTest, EmptyWorkbookHasNoRows) {
