@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   time locales
   nlohmann-json3-dev
+  libminizip-dev zlib1g-dev libexpat1-dev
 )
 
 # The regional settings the suite is also run under, to show it does not depend on them.

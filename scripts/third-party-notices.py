@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes THIRD-PARTY-NOTICES.txt: the licence and notices of every component compiled into
-the programs. On Linux that is nlohmann-json (Qt is Debian's shared libraries); the Windows
-programs also hold a static Qt with the libraries it bundles, and the MinGW-w64 runtime.
+the programs. On Linux that is nlohmann-json (Qt, zlib, minizip and expat are Debian's shared
+libraries); the Windows programs also hold a static Qt with the libraries it bundles, zlib,
+minizip and expat (built from Debian's source packages), and the MinGW-w64 runtime.
 
     scripts/third-party-notices.py QT_SOURCE_FOLDER > THIRD-PARTY-NOTICES.txt
 
@@ -47,6 +48,12 @@ QT_COMPONENT_FOLDERS = [
 DEBIAN_COMPONENTS = [
     ("nlohmann-json (JSON for Modern C++), both systems",
      "/usr/share/doc/nlohmann-json3-dev/copyright", ["*", "include/"]),
+    ("zlib, Windows programs (on Linux, Debian's shared library)",
+     "/usr/share/doc/zlib1g/copyright", ["*"]),
+    ("minizip, Windows programs (on Linux, Debian's shared library)",
+     "/usr/share/doc/libminizip1/copyright", ["*"]),
+    ("Expat, Windows programs (on Linux, Debian's shared library)",
+     "/usr/share/doc/libexpat1/copyright", ["*"]),
     ("MinGW-w64 runtime and winpthreads, Windows programs only",
      "/usr/share/doc/mingw-w64-common/copyright",
      ["*", "mingw-w64-crt/crt/", "mingw-w64-libraries/winpthreads/*",
