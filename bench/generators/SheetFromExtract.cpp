@@ -204,8 +204,9 @@ SheetPlacement PlaceSheet(const ExtractRecords& extract, const SheetLayout& layo
             const std::size_t index = extract.selected[slot];
             placement.columnOfField[index] = column;
             const std::string caption = fields[index].substr(1);
-            placement.header.push_back(layout.headerVariants ? HeaderVariant(caption, column)
-                                                             : caption);
+            placement.header.push_back(layout.renamedHeaders   ? "Data " + std::to_string(column)
+                                       : layout.headerVariants ? HeaderVariant(caption, column)
+                                                               : caption);
         } else {
             placement.header.push_back("Internal note " +
                                        std::to_string(slot - extract.selected.size() + 1));

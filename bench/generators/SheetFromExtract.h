@@ -42,6 +42,7 @@ struct SheetLayout {
     bool blankRows = false;        // empty rows above the header and between records
     bool headerVariants = false;   // headers in other letter case and punctuation
     bool typedCells = true;        // workbook: numbers and dates as typed cells
+    bool renamedHeaders = false;   // "Data 1", "Data 2" ...: only a mapping file maps them
 };
 
 // Where the sheet put the extract's values.

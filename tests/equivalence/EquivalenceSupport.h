@@ -56,6 +56,11 @@ inline const SheetForm kSheetForms[] = {
      ".xlsx",
      true,
      {bench::TextEncoding::Utf8, ',', 18, true, 0, false, false, false}},
+    // Headers that name no field ("Data 7"): a mapping file maps them and names the form.
+    {"CsvWithMappingFile",
+     ".csv",
+     false,
+     {bench::TextEncoding::Utf8, ',', 19, true, 1, false, false, true, true}},
 };
 
 inline void PrintTo(const SheetForm& sheet, std::ostream* out) {
@@ -122,6 +127,19 @@ inline std::string SheetBytes(const std::string& extract, const SheetForm& sheet
         return WorkbookBytes(bench::WorkbookOfExtract(records, sheet.layout, &placement));
     }
     return bench::DelimitedSheet(records, sheet.layout, &placement);
+}
+
+// The mapping file of a sheet whose headers name no field: header to caption.
+inline std::string MappingFileOf(const std::string& form, const bench::SheetPlacement& placement) {
+    nlohmann::json map;
+    map["form"] = form;
+    map["columns"] = nlohmann::json::object();
+    const std::vector<std::string> fields = FormFields(*FindFormIndex(form));
+    for (std::size_t index = 0; index < fields.size(); ++index) {
+        const std::size_t column = placement.columnOfField[index];
+        if (column != 0) map["columns"][placement.header[column - 1]] = fields[index].substr(1);
+    }
+    return map.dump(2);
 }
 
 // A check's JSON report without what only a sheet's has or what names the file.

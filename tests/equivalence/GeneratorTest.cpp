@@ -61,7 +61,9 @@ TEST(SheetGenerator, TypedCellsOnlyWhereTheyReadBackAsTheExtractsText) {
     for (const auto& c : cases) {
         const SheetCell cell = bench::TypedCell(c.code, c.value);
         EXPECT_EQ(cell.kind, c.kind) << c.code << " " << c.value;
-        if (c.kind != CellKind::Empty) EXPECT_EQ(cell.text, c.value);
+        if (c.kind != CellKind::Empty) {
+            EXPECT_EQ(cell.text, c.value);
+        }
     }
 }
 

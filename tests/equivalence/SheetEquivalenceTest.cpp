@@ -56,6 +56,22 @@ protected:
         std::string sheetFile;
         SheetPlacement placement;
     };
+    // How the sheet's form is given: as such, or by a mapping file that also maps headers
+    // that name no field.
+    std::vector<std::string> Args(std::vector<std::string> words, const Pair& pair) const {
+        const std::string file = words.back();
+        words.pop_back();
+        if (Sheet().layout.renamedHeaders) {
+            const std::string map = PathOf("SHEET.map.json");
+            WriteBytes(map, MappingFileOf(Form(), pair.placement));
+            words.insert(words.end(), {"--map", map});
+        } else {
+            words.insert(words.end(), {"--form", Form()});
+        }
+        words.push_back(file);
+        return words;
+    }
+
     Pair Write(bool rejected) const {
         const std::string extract = GeneratedExtract(std::get<0>(GetParam()), rejected);
         Pair pair;
@@ -71,7 +87,7 @@ TEST_P(SheetEquivalence, VerifyWritesTheExtractsImportFile) {
     const Pair pair = Write(false);
     const Result extract = Tool({"verify", pair.extractFile});
     ASSERT_EQ(extract.exitCode, 0) << extract.err;
-    const Result sheet = Tool({"verify", "--form", Form(), pair.sheetFile});
+    const Result sheet = Tool(Args({"verify", pair.sheetFile}, pair));
     ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
     const std::string expected = ReadBytes(PathOf("2019DM_EXTRACT.txt"));
     ASSERT_FALSE(expected.empty());
@@ -85,7 +101,7 @@ TEST_P(SheetEquivalence, VerifyStopsAtTheFirstRejectedValueNamingItsCell) {
     const Result report = Tool({"check", "--format", "json", pair.extractFile});
     const nlohmann::json first = nlohmann::json::parse(report.out)["errors"].at(0);
     const Result extract = Tool({"verify", pair.extractFile});
-    const Result sheet = Tool({"verify", "--form", Form(), pair.sheetFile});
+    const Result sheet = Tool(Args({"verify", pair.sheetFile}, pair));
     EXPECT_EQ(extract.exitCode, 1);
     EXPECT_EQ(sheet.exitCode, 1);
     const std::size_t column = pair.placement.columnOfField.at(first["index"].get<std::size_t>());
@@ -107,7 +123,7 @@ TEST_P(SheetEquivalence, VerifyStopsAtTheFirstRejectedValueNamingItsCell) {
 TEST_P(SheetEquivalence, SheetCommandWritesTheExtract) {
     const Pair pair = Write(true);
     const std::string written = PathOf("WRITTEN.txt");
-    const Result sheet = Tool({"sheet", "--form", Form(), "-o", written, pair.sheetFile});
+    const Result sheet = Tool(Args({"sheet", "-o", written, pair.sheetFile}, pair));
     ASSERT_EQ(sheet.exitCode, 0) << sheet.err;
     EXPECT_EQ(ReadBytes(written), ReadBytes(pair.extractFile));
 }
@@ -116,7 +132,7 @@ TEST_P(SheetEquivalence, CheckReportsTheSameProblemsAtTheirCells) {
     const Pair pair = Write(true);
     const Result extract = Tool({"check", "--format", "json", "--show-tins", pair.extractFile});
     const Result sheet =
-        Tool({"check", "--format", "json", "--show-tins", "--form", Form(), pair.sheetFile});
+        Tool(Args({"check", "--format", "json", "--show-tins", pair.sheetFile}, pair));
     EXPECT_EQ(sheet.exitCode, extract.exitCode) << sheet.err;
     const nlohmann::json expected = nlohmann::json::parse(extract.out);
     const nlohmann::json actual = nlohmann::json::parse(sheet.out);
@@ -152,8 +168,8 @@ TEST_P(SheetEquivalence, CheckReportsTheSameProblemsAtTheirCells) {
 INSTANTIATE_TEST_SUITE_P(EveryForm, SheetEquivalence,
                          ::testing::Combine(::testing::Range(kFirstOfferedForm, kFormCount),
                                             ::testing::ValuesIn(kSheetForms)),
-                         [](const auto& info) {
-                             return CaseName(std::get<0>(info.param), std::get<1>(info.param));
+                         [](const auto& test) {
+                             return CaseName(std::get<0>(test.param), std::get<1>(test.param));
                          });
 
 }  // namespace
