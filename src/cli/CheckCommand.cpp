@@ -101,7 +101,7 @@ bool WouldReplaceTheExtract(const CheckRequest& request) {
 ExtractReport ReportOf(CheckRequest& request, FileSystem& files) {
     IVerificationFeedback quiet;
     if (request.isSheet) {
-        SaveMapWhenMapped(request.sheet);
+        SaveMapWhenMapped(request.sheet, request.extractFile);
         return CheckSheet(files, request.extractFile, request.sheet.options, SystemValueContext(),
                           quiet);
     }

@@ -63,7 +63,11 @@ std::string WrapWords(std::string_view lead, std::string_view text, std::size_t 
         const std::size_t start = text.find_first_not_of(' ');
         if (start == std::string_view::npos) break;
         text.remove_prefix(start);
-        const std::string_view word = text.substr(0, text.find(' '));
+        // "[--sheet NAME]" stays on one line.
+        std::size_t end = text.find(' ');
+        const std::size_t close = text.front() == '[' ? text.find(']') : std::string_view::npos;
+        if (close != std::string_view::npos && end < close) end = text.find(' ', close);
+        const std::string_view word = text.substr(0, end);
         text.remove_prefix(word.size());
         const std::size_t column = wrapped.size() - lineStart;
         if (lineHasWord && column + 1 + word.size() > kHelpWidth) {

@@ -46,7 +46,7 @@ inline constexpr std::size_t kHelpWidth = 80;
 
 // `text` broken between words into lines of at most kHelpWidth columns, each ended by a
 // line feed: the first begins with `lead`, the others with `indent` blanks. A word longer
-// than a line stands alone on its line.
+// than a line stands alone on its line; a bracketed group ("[-o FILE]") counts as one word.
 std::string WrapWords(std::string_view lead, std::string_view text, std::size_t indent);
 
 // "[--no-save] [-o FILE]": the options as the usage line shows them.

@@ -1,5 +1,6 @@
 #include "cli/SheetArguments.h"
 
+#include "extract/Failure.h"
 #include "platform/FileSystem.h"
 #include "values/StringHelpers.h"
 
@@ -39,9 +40,13 @@ bool IsSheetFile(const std::string& file, const SheetArguments& arguments) {
     return SheetFormatOf(file, !arguments.options.form.empty()) != SheetFormat::Extract;
 }
 
-void SaveMapWhenMapped(SheetArguments& arguments) {
+void SaveMapWhenMapped(SheetArguments& arguments, const std::string& sheetFile) {
     if (!arguments.saveMap) return;
     const std::string target = *arguments.saveMap;
+    if (IsSameFile(target, sheetFile) || AbsoluteFileName(target) == sheetFile) {
+        throw Failure("The mapping file \"" + FullPath(target) +
+                      "\" is the sheet itself; nothing was written.");
+    }
     arguments.options.mapped = [target](const SheetMapping& mapping) {
         FileSystem files;
         files.ReplaceFile(target, MappingFileText(mapping));

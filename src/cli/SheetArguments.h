@@ -43,7 +43,8 @@ std::optional<SheetArguments> ReadSheetArguments(const ParsedArguments& parsed);
 // Whether `file` is to be read as a sheet: by its name, a .txt file only with --form.
 bool IsSheetFile(const std::string& file, const SheetArguments& arguments);
 
-// Sets options.mapped to write the mapping file when --save-map asked for one.
-void SaveMapWhenMapped(SheetArguments& arguments);
+// Sets options.mapped to write the mapping file when --save-map asked for one; a mapping
+// file never takes the sheet's place.
+void SaveMapWhenMapped(SheetArguments& arguments, const std::string& sheetFile);
 
 }  // namespace ql::cli

@@ -64,7 +64,7 @@ void WriteCellErrors(const SheetExtract& extract, std::ostream& err) {
 
 int Convert(SheetRequest& request, std::ostream& out, std::ostream& err) {
     FileSystem files;
-    SaveMapWhenMapped(request.sheet);
+    SaveMapWhenMapped(request.sheet, request.sheetFile);
     const SheetExtract extract = MakeSheetExtract(files, request.sheetFile, request.sheet.options);
     out << ForStream(out, MappingDescription(extract.mapping));
     if (extract.cellErrors > 0) {

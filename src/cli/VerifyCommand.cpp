@@ -84,7 +84,7 @@ void Verify(VerificationRun& run, SheetFiles& files, VerifyRequest& request, std
     ConsoleFeedback feedback(out);
     const OutputPlan plan = request.save ? OutputPlan::Save : OutputPlan::Discard;
     if (request.isSheet) {
-        SaveMapWhenMapped(request.sheet);
+        SaveMapWhenMapped(request.sheet, request.extractFile);
         feedback.NameSheet(ImportNameFor(request.extractFile), request.extractFile);
         SheetErrorSink everyError;
         if (request.allErrors) {

@@ -241,7 +241,9 @@ private:
 };
 
 char FindDelimiter(std::string_view bytes, DetectedEncoding detected) {
-    TextDecoder decoder(bytes, detected);
+    // The file's start only: its end may cut a character, which ends the count there.
+    const std::string_view start = bytes.substr(0, detected.markLength + kDelimiterScanBytes);
+    TextDecoder decoder(start, detected);
     DelimiterCount count;
     try {
         for (auto piece = decoder.NextPiece(); !piece.empty(); piece = decoder.NextPiece())

@@ -248,7 +248,11 @@ Resolved Resolve(IFileSystem& files, const SheetOptions& options) {
 class RowConverter {
 public:
     RowConverter(SheetExtract& extract, ExtractSink& sink)
-        : extract_(extract), sink_(sink), selected_(extract.mapping.Selected()) {}
+        : extract_(extract), sink_(sink), selected_(extract.mapping.Selected()) {
+        for (const ColumnMapping* column : selected_) {
+            digitsKept_.push_back(DigitsKept(extract.mapping.codes[*column->index], column->caption));
+        }
+    }
 
     void Convert(const SheetRow& row) {
         const std::size_t record = ++extract_.records;
@@ -257,7 +261,12 @@ public:
             const std::size_t cellIndex = selected_[q]->column - 1;
             static const SheetCell kEmpty;
             const SheetCell& cell = cellIndex < row.cells.size() ? row.cells[cellIndex] : kEmpty;
-            ValueOf(cell, *selected_[q]->index);
+            if (IsPlain(cell, digitsKept_[q])) {
+                sink_.Append(cell.text);
+                sink_.Append(kLineEnd);
+                continue;
+            }
+            ValueOf(cell, digitsKept_[q]);
             if (rule_) {
                 AddFinding(record, q + 1, true, *rule_);
                 value_.clear();
@@ -271,7 +280,20 @@ public:
     }
 
 private:
-    void ValueOf(const SheetCell& cell, std::size_t index) {
+    // Most cells go to the extract as they are: ASCII text (the same bytes in both
+    // encodings) with no line break or NUL, no data marker, no number that may have lost
+    // its zeros.
+    bool IsPlain(const SheetCell& cell, std::size_t digitsKept) const {
+        if (cell.kind == CellKind::Error) return false;
+        for (const char ch : cell.text) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (byte >= 0x80 || byte == '\r' || byte == '\n' || byte == 0) return false;
+        }
+        if (cell.text.size() >= 10 && IsDataMarker(cell.text)) return false;
+        return cell.kind != CellKind::Number || digitsKept == 0;
+    }
+
+    void ValueOf(const SheetCell& cell, std::size_t digits) {
         rule_ = nullptr;
         restored_.clear();
         if (cell.kind == CellKind::Error) {
@@ -284,8 +306,6 @@ private:
         if (value_.find('\0') != std::string::npos) rule_ = &kNulCharacter;
         if (IsDataMarker(value_)) rule_ = &kDataMarker;
         if (rule_ || cell.kind != CellKind::Number) return;
-        const std::size_t digits =
-            DigitsKept(extract_.mapping.codes[index], extract_.mapping.captions[index]);
         if (digits != 0 && IsAllDigits(value_) && !value_.empty() && value_.size() < digits) {
             restored_ = std::string(digits - value_.size(), '0') + value_;
         }
@@ -308,6 +328,7 @@ private:
     SheetExtract& extract_;
     ExtractSink& sink_;
     std::vector<const ColumnMapping*> selected_;
+    std::vector<std::size_t> digitsKept_;  // per selected field: DigitsKept
     std::string value_;
     std::string restored_;
     const CellRule* rule_ = nullptr;
@@ -571,7 +592,8 @@ SheetPreview PreviewSheet(IFileSystem& files, const std::string& sheetFile,
 
 std::string DefaultExtractFileFor(const std::string& sheetFile) {
     std::string name = ImportNameFor(sheetFile);
-    if (name == sheetFile) name.insert(name.size() - 4, ".extract");
+    // "pay.TXT" is "pay.txt" where names are compared without letter case.
+    if (UpperCaseAscii(name) == UpperCaseAscii(sheetFile)) name.insert(name.size() - 4, ".extract");
     return name;
 }
 

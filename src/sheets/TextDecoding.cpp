@@ -99,7 +99,8 @@ char32_t Windows1252CodePoint(unsigned char byte) {
 }
 
 TextDecoder::TextDecoder(std::string_view bytes, DetectedEncoding detected)
-    : rest_(bytes.substr(detected.markLength)), encoding_(detected.encoding) {}
+    : rest_(bytes.substr(detected.markLength)), encoding_(detected.encoding),
+      checked_(detected.encoding == TextEncoding::Utf8 && detected.markLength == 0) {}
 
 std::string_view TextDecoder::NextPiece() {
     if (failed_) throw UndecodableText{encoding_};
@@ -107,8 +108,8 @@ std::string_view TextDecoder::NextPiece() {
     switch (encoding_) {
     case TextEncoding::Utf8: {
         // Valid text is handed out as it lies in the file; text before a broken sequence
-        // first, the failure on the next call.
-        const std::size_t invalid = FirstInvalidUtf8(rest_);
+        // first, the failure on the next call. Without a mark, detection found it valid.
+        const std::size_t invalid = checked_ ? std::string_view::npos : FirstInvalidUtf8(rest_);
         std::string_view piece = rest_.substr(0, invalid);
         rest_ = invalid == std::string_view::npos ? std::string_view{} : rest_.substr(invalid);
         failed_ = !rest_.empty();

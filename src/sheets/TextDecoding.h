@@ -34,6 +34,8 @@ struct UndecodableText {
 
 class TextDecoder {
 public:
+    // `detected` is DetectEncoding's for these bytes (or for the whole of which they are the
+    // start): UTF-8 without a mark has been found valid there.
     TextDecoder(std::string_view bytes, DetectedEncoding detected);
     // The next piece of UTF-8 text; empty at the end. A piece is valid until the next call.
     std::string_view NextPiece();
@@ -44,6 +46,7 @@ private:
 
     std::string_view rest_;
     TextEncoding encoding_;
+    bool checked_;
     bool failed_ = false;
     std::string buffer_;
 };

@@ -11,7 +11,10 @@ namespace ql {
 
 namespace {
 
-constexpr char kNamespaceSeparator = '|';
+// Names are taken by their local part, after any prefix ("x:row", "r:id"): the parts of a
+// workbook are read by element names alone, which is also faster than expat's namespace
+// processing.
+constexpr char kPrefixSeparator = ':';
 // Markup that expat must hold whole (a tag with its attributes, a comment) larger than this
 // fails: no workbook has such, and expat would hold it in memory.
 constexpr std::int64_t kMaxMarkupBytes = 16 << 20;
@@ -20,7 +23,7 @@ XML_Parser Expat(void* parser) { return static_cast<XML_Parser>(parser); }
 
 std::string_view LocalName(const char* name) {
     const std::string_view full(name);
-    const auto separator = full.rfind(kNamespaceSeparator);
+    const auto separator = full.rfind(kPrefixSeparator);
     return separator == std::string_view::npos ? full : full.substr(separator + 1);
 }
 
@@ -35,7 +38,7 @@ std::optional<std::string_view> XmlAttribute(const char** attributes, std::strin
 XmlPartParser::XmlPartParser(ZipReader& zip, std::string part, XmlHandler& handler)
     : zip_(zip), part_(std::move(part)), handler_(handler), parser_(nullptr) {
     zip_.Open(part_);  // before the parser exists: a failure here leaves nothing to free
-    parser_ = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+    parser_ = XML_ParserCreate(nullptr);
     if (!parser_) throw std::bad_alloc();
     XML_Parser p = Expat(parser_);
     XML_SetUserData(p, this);

@@ -13,7 +13,7 @@
 
 namespace ql {
 
-// Element and attribute names come without their namespace.
+// Element and attribute names come without their prefix.
 class XmlHandler {
 public:
     virtual ~XmlHandler() = default;
@@ -22,7 +22,7 @@ public:
     virtual void Text(std::string_view) {}
 };
 
-// The value of the attribute with this name (namespace left aside).
+// The value of the attribute with this name (prefix left aside).
 std::optional<std::string_view> XmlAttribute(const char** attributes, std::string_view name);
 
 class XmlPartParser {

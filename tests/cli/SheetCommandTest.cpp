@@ -86,6 +86,10 @@ TEST_F(SheetCommand, NeverWritesOverTheSheet) {
     EXPECT_EQ(Tool({"sheet", "--form", "W-2", sheet}).exitCode, 0);
     EXPECT_EQ(Read("pay.txt"), kPay);
     EXPECT_TRUE(Exists("pay.extract.txt"));
+    for (const char* command : {"sheet", "check", "verify"}) {
+        EXPECT_EQ(Tool({command, "--form", "W-2", "--save-map", sheet, sheet}).exitCode, 1) << command;
+        EXPECT_EQ(Read("pay.txt"), kPay) << command;
+    }
 }
 
 TEST_F(SheetCommand, UsageErrorsAndUnknownForms) {

@@ -406,6 +406,7 @@ TEST(SheetNames, ExtractAndImportNames) {
     EXPECT_EQ(ImportNameFor("/d.x/pay"), "/d.x/pay.txt");
     EXPECT_EQ(DefaultExtractFileFor("/d/pay.xlsx"), "/d/pay.txt");
     EXPECT_EQ(DefaultExtractFileFor("/d/pay.txt"), "/d/pay.extract.txt");
+    EXPECT_EQ(DefaultExtractFileFor("/d/pay.TXT"), "/d/pay.extract.txt");
     EXPECT_EQ(SheetMessage("X.\r\n\r\nEXTRACT = /d/pay.txt", "/d/pay.txt", "/d/pay.csv", "ROW 2, COLUMN A (N)"),
               "X.\r\n\r\nROW 2, COLUMN A (N)\r\nSHEET = /d/pay.csv");
 }

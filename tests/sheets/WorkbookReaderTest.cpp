@@ -77,6 +77,16 @@ TEST(WorkbookReaderTest, RowsAndColumnsSkippedAndWithoutReferences) {
     EXPECT_THAT(Rows(WorkbookOf(book)), ElementsAre("2: ||N:1|N:2", "4: |N:3", "8: N:4"));
 }
 
+TEST(WorkbookReaderTest, PrefixedElementsAreRead) {
+    testing::Parts parts = testing::StandardParts({});
+    for (auto& [name, bytes] : parts)
+        if (name == "xl/worksheets/sheet1.xml")
+            bytes = "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                    "<x:sheetData><x:row x:r=\"3\"><x:c r=\"B3\" t=\"inlineStr\"><x:is><x:t>p</x:t></x:is></x:c>"
+                    "<x:c><x:v>2</x:v></x:c></x:row></x:sheetData></x:worksheet>";
+    EXPECT_THAT(Rows(testing::ZipOf(parts)), ElementsAre("3: |T:p|N:2"));
+}
+
 TEST(WorkbookReaderTest, SheetByName) {
     WorkbookParts book;
     book.sheetNames = {"First", "Second", "Third"};
