@@ -63,16 +63,13 @@ inline const SheetForm kSheetForms[] = {
      {bench::TextEncoding::Utf8, ',', 19, true, 1, false, false, true, true}},
 };
 
-inline void PrintTo(const SheetForm& sheet, std::ostream* out) {
-    *out << sheet.name;
-}
-
-inline std::string CaseName(int formIndex, const SheetForm& sheet) {
+// "W2C" for "W-2C": the form's name as a test's name may have it.
+inline std::string FormCaseName(int formIndex) {
     std::string name;
     for (const char ch : FormNames[formIndex]) {
         if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
     }
-    return name + "_" + sheet.name;
+    return name;
 }
 
 inline std::filesystem::path FreshFolder(const std::string& prefix) {
