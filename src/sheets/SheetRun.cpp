@@ -182,9 +182,14 @@ OpenedSheet OpenFor(IFileSystem& files, const std::string& sheetFile, const std:
         throw SheetFailure(SheetProblem::Unreadable, failure.what());
     }
     try {
-        const std::string name = format == SheetFormat::Workbook ? sheetName : std::string();
-        sheet.reader = options.open ? options.open(sheet.content, format, name)
-                                    : OpenSheet(sheet.content, format, name);
+        if (format != SheetFormat::Workbook && !sheetName.empty()) {
+            throw SheetFailure(SheetProblem::SheetNotFound,
+                               "The sheet " + Quoted(sheetName) +
+                                   " was asked for, but delimited text has no sheets: only a "
+                                   "workbook (.xlsx) has.");
+        }
+        sheet.reader = options.open ? options.open(sheet.content, format, sheetName)
+                                    : OpenSheet(sheet.content, format, sheetName);
     } catch (const SheetError& error) {
         const std::string_view noSuchSheet = "The workbook has no sheet named";
         if (!sheetName.empty() && std::string_view(error.what()).starts_with(noSuchSheet)) {

@@ -420,9 +420,20 @@ std::string SheetList(const std::vector<SheetEntry>& sheets) {
     return list;
 }
 
-const SheetEntry& ChooseSheet(const std::vector<SheetEntry>& sheets, const std::string& wanted) {
-    if (sheets.empty()) throw SheetError(NotWorkbook("it has no worksheet."));
-    if (wanted.empty()) return sheets.front();
+bool IsWorksheet(const std::vector<Relationship>& relationships, const SheetEntry& sheet) {
+    for (const auto& r : relationships)
+        if (r.id == sheet.relationshipId) return EndsWith(r.type, "/worksheet");
+    return false;
+}
+
+// The sheet named, or else the first worksheet (a chart sheet before it is passed over).
+const SheetEntry& ChooseSheet(const std::vector<SheetEntry>& sheets, const std::vector<Relationship>& relationships,
+                              const std::string& wanted) {
+    if (wanted.empty()) {
+        for (const auto& sheet : sheets)
+            if (IsWorksheet(relationships, sheet)) return sheet;
+        throw SheetError(NotWorkbook("it has no worksheet."));
+    }
     for (const auto& sheet : sheets)
         if (sheet.name == wanted) return sheet;
     throw SheetError("The workbook has no sheet named \"" + wanted + "\"; its sheets are " + SheetList(sheets) + ".");
@@ -437,7 +448,7 @@ public:
         ParseXmlPart(zip_, workbookPart, info);
         workbook_.date1904 = info.date1904;
         const auto relationships = ReadRelationships(zip_, workbookPart);
-        const SheetEntry& sheet = ChooseSheet(info.sheets, wanted);
+        const SheetEntry& sheet = ChooseSheet(info.sheets, relationships, wanted);
         sheetName_ = sheet.name;
         const std::string sheetPart = SheetPart(relationships, sheet);
         ReadSharedStrings(relationships);

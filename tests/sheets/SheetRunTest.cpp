@@ -233,11 +233,15 @@ TEST_F(SheetFixture, SheetFailuresStopBeforeAnyValue) {
     emptyRow.headerRow = 2;
     SheetOptions unreadable = Options({});
     unreadable.open = failing(SheetError("The quote that begins at row 4, column B is never closed.", 4, 2));
+    SheetOptions sheetOfText = Options({R(1, {T("SSN")})});
+    sheetOfText.sheetName = "Payroll";
     const struct {
         SheetOptions options;
         std::string message;
     } cases[] = {
         {noHeader, "No header row: the sheet has no row with a non-empty cell."},
+        {sheetOfText, "The sheet \"Payroll\" was asked for, but delimited text has no sheets: "
+                      "only a workbook (.xlsx) has."},
         {emptyRow, "No header row: row 2 of the sheet is empty."},
         {unreadable, "The quote that begins at row 4, column B is never closed."},
     };

@@ -101,6 +101,20 @@ TEST(WorkbookReaderTest, SheetByName) {
               "The workbook has no sheet named \"third\"; its sheets are \"First\", \"Second\", \"Third\".");
 }
 
+TEST(WorkbookReaderTest, TheFirstWorksheetPassesOverAChartSheet) {
+    WorkbookParts book;
+    book.sheetNames = {"Chart", "Data"};
+    testing::Parts parts = testing::StandardParts(book);
+    for (auto& [name, bytes] : parts) {
+        if (name != "xl/_rels/workbook.xml.rels") continue;
+        const auto first = bytes.find("/worksheet\"");
+        bytes.replace(first, 10, "/chartsheet");
+    }
+    const std::string bytes = testing::ZipOf(parts);
+    EXPECT_THAT(Rows(bytes), ElementsAre("1: T:sheet 2"));
+    EXPECT_THAT(FailureOf(bytes, SheetFormat::Workbook, "Chart").message, HasSubstr("sheet \"Chart\" is not a worksheet"));
+}
+
 TEST(WorkbookReaderTest, WrittenWorkbooksReadBackEveryCellKind) {
     WorkbookSheet sheet;
     sheet.name = "W-2 & co";
