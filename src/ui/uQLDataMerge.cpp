@@ -418,12 +418,22 @@ std::vector<TemplateItem> TForm1::TemplateItems() const {
     return items;
 }
 
+// The checked fields as the sheet template takes them: code, then caption.
+std::vector<std::string> TForm1::CheckedEntries() const {
+    std::vector<std::string> entries;
+    for (const FieldListModel::Item& field : FRun.FieldList().Items()) {
+        if (field.checked) entries.push_back(field.typeCode + field.caption);
+    }
+    return entries;
+}
+
 // The template names the form whose fields are listed: a text cut short while typing
 // ("W" after the completed "-2" was deleted) would give a FORM line no reader accepts.
 void TForm1::bDisplayClick() {
     const std::string formName = FRun.FieldList().SelectedFormName();
     if (FTemplateViewer == nullptr || formName.empty() || CountCheckedFields() == 0) return;
     FTemplateViewer->SetTemplateLines(BuildTemplate(formName, TemplateItems(), ProgramFileName()));
+    FTemplateViewer->SetSheetFields(formName, CheckedEntries());
     FDialogs.ShowModal(*FTemplateViewer);
 }
 

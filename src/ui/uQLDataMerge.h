@@ -131,6 +131,7 @@ private:
     void SaveImportFile();
     void ShowReport(ExtractReport report);
     std::vector<TemplateItem> TemplateItems() const;
+    std::vector<std::string> CheckedEntries() const;
     std::string MissingExtractMessage(const std::string& extractFile,
                                       const std::string& programName) const;
 

@@ -13,6 +13,8 @@
 #include "extract/Failure.h"
 #include "extract/Ports.h"
 #include "extract/Template.h"
+#include "sheets/SheetTemplate.h"
+#include "sheets/SheetReading.h"
 #include "ui/AutoSize.h"
 #include "ui/BusyCursor.h"
 #include "ui/Dialogs.h"
@@ -72,15 +74,20 @@ void TfmTemplate::CreateControls() {
     bPrint->setGeometry(10, 9, 75, 25);
     bSave = new QPushButton(QStringLiteral("&Save"), RzPanel1);
     bSave->setGeometry(93, 9, 75, 25);
+    bSaveSheet = new QPushButton(QStringLiteral("Save as Sp&readsheet\u2026"), RzPanel1);
+    bSaveSheet->setGeometry(176, 9, 140, 25);
     bClose = new QPushButton(QStringLiteral("&Close"), RzPanel1);
     bClose->setGeometry(604, 9, 75, 25);
     setTabOrder(bPrint, bSave);
-    setTabOrder(bSave, bClose);
+    setTabOrder(bSave, bSaveSheet);
+    setTabOrder(bSaveSheet, bClose);
     // No default button: Enter does not print; it presses only a button that has the focus.
-    for (QPushButton* button : {bPrint, bSave, bClose}) button->setAutoDefault(false);
+    for (QPushButton* button : {bPrint, bSave, bSaveSheet, bClose}) button->setAutoDefault(false);
 
     connect(bPrint, &QPushButton::clicked, this, [this] { Guarded(&TfmTemplate::bPrintClick); });
     connect(bSave, &QPushButton::clicked, this, [this] { Guarded(&TfmTemplate::bSaveClick); });
+    connect(bSaveSheet, &QPushButton::clicked, this,
+            [this] { Guarded(&TfmTemplate::bSaveSheetClick); });
     connect(bClose, &QPushButton::clicked, this, [this] { Guarded(&TfmTemplate::bCloseClick); });
 
     AutoSize1 = new TAutoSize(this, QRect(686, 444, 2, 2));
@@ -144,6 +151,28 @@ void TfmTemplate::bSaveClick() {
     const std::optional<std::string> file = FDialogs.SaveFile(this, request);
     if (!file) return;
     FFiles.ReplaceFile(*file, JoinLinesCrLf(FLines));
+}
+
+void TfmTemplate::SetSheetFields(std::string formName, std::vector<std::string> checkedEntries) {
+    FFormName = std::move(formName);
+    FCheckedEntries = std::move(checkedEntries);
+}
+
+// A name ending in ".xlsx" gets a workbook whose columns keep what is typed in them; any
+// other name the header line as CSV.
+void TfmTemplate::bSaveSheetClick() {
+    if (FCheckedEntries.empty()) return;
+    FileDialogRequest request;
+    request.title = "SAVE " + FFormName + " SPREADSHEET";
+    request.filters = {"CSV Files (*.csv)", "Excel Workbooks (*.xlsx)"};
+    request.defaultSuffix = "csv";
+    request.proposedName = FFormName + " TEMPLATE.csv";
+    const std::optional<std::string> file = FDialogs.SaveFile(this, request);
+    if (!file) return;
+    const bool workbook = SheetFormatOf(*file, false) == SheetFormat::Workbook;
+    FFiles.ReplaceFile(*file, workbook
+                                  ? WorkbookBytes(SheetTemplateWorkbook(FFormName, FCheckedEntries))
+                                  : SheetTemplateCsv(FCheckedEntries));
 }
 
 void TfmTemplate::bPrintClick() {

@@ -1,6 +1,6 @@
 #pragma once
 // TfmTemplate: the template viewer. Shows a data extract template read-only and
-// prints it or saves it as a text file.
+// prints it, saves it as a text file, or saves the empty sheet of the same fields.
 
 #include <memory>
 #include <string>
@@ -28,12 +28,16 @@ public:
 
     // Replaces the text with these lines.
     void SetTemplateLines(std::vector<std::string> lines);
+    // The form and its checked fields' entries (code, then caption) in catalogue order:
+    // what Save as Spreadsheet writes.
+    void SetSheetFields(std::string formName, std::vector<std::string> checkedEntries);
     const std::vector<std::string>& TemplateLines() const { return FLines; }
 
     void FormCreate();
     void FormShow();
     void bPrintClick();
     void bSaveClick();
+    void bSaveSheetClick();
     void bCloseClick();
 
     // Writes the lines to a printer that is set up already.
@@ -43,6 +47,7 @@ public:
     QFrame* RzPanel1 = nullptr;
     QPushButton* bPrint = nullptr;
     QPushButton* bSave = nullptr;
+    QPushButton* bSaveSheet = nullptr;
     QPushButton* bClose = nullptr;
     TAutoSize* AutoSize1 = nullptr;
 
@@ -60,6 +65,8 @@ private:
     IDialogs& FDialogs;
     IFileSystem& FFiles;
     std::vector<std::string> FLines;
+    std::string FFormName;
+    std::vector<std::string> FCheckedEntries;
     bool FShownBefore = false;
     // Created at the first print; keeps the user's printer settings for the next job.
     std::unique_ptr<QPrinter> FPrinter;

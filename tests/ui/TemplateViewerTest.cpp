@@ -22,6 +22,7 @@
 #include "FakeDialogs.h"
 #include "catalogue/uSchema.h"
 #include "extract/Template.h"
+#include "sheets/SheetTemplate.h"
 #include "platform/FileSystem.h"
 #include "ui/QtText.h"
 #include "ui/WindowFonts.h"
@@ -143,6 +144,30 @@ TEST_F(TemplateViewerTest, SavedTemplateEqualsTheCoreTemplate) {
     dialogs.SetNextSaveFile(target);
     viewer.bSave->click();
     EXPECT_EQ(Read(target), JoinLinesCrLf(lines));
+}
+
+// The file's name chooses what is written: a workbook for ".xlsx", else the CSV header.
+TEST_F(TemplateViewerTest, SaveAsSpreadsheetWritesTheCoresSheetTemplateByTheFilesName) {
+    const std::vector<std::string> entries = FormFields(FindFormIndex("W-2").value());
+    const std::vector<std::string> checked(entries.begin(), entries.begin() + 4);
+    viewer.SetTemplateLines({"FORM W-2"});
+    viewer.SetSheetFields("W-2", checked);
+    EXPECT_EQ(viewer.bSaveSheet->text().toStdString(), "Save as Sp&readsheet\u2026");
+
+    const std::string csv = PathOf("w2.csv");
+    dialogs.SetNextSaveFile(csv);
+    viewer.bSaveSheet->click();
+    ASSERT_EQ(dialogs.saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs.saveRequests[0].proposedName, "W-2 TEMPLATE.csv");
+    EXPECT_EQ(dialogs.saveRequests[0].filters,
+              (std::vector<std::string>{"CSV Files (*.csv)", "Excel Workbooks (*.xlsx)"}));
+    EXPECT_EQ(Read(csv), SheetTemplateCsv(checked));
+
+    const std::string workbook = PathOf("w2.XLSX");
+    dialogs.SetNextSaveFile(workbook);
+    viewer.bSaveSheet->click();
+    EXPECT_EQ(Read(workbook), WorkbookBytes(SheetTemplateWorkbook("W-2", checked)));
+    EXPECT_TRUE(dialogs.messages.empty());
 }
 
 TEST_F(TemplateViewerTest, CancelledSaveWritesNothing) {
