@@ -123,6 +123,24 @@ QPushButton* MakeButton(const char* caption, const QRect& geometry, QWidget* par
     return button;
 }
 
+// A caption of several lines whose font is wider than the designed one (other systems,
+// other fonts) is set a point smaller at a time until every line fits the button.
+void FitCaption(QPushButton& button) {
+    constexpr int kMargin = 8;
+    constexpr int kSmallestPointSize = 6;
+    const QStringList lines = button.text().remove(QLatin1Char('&')).split(QLatin1Char('\n'));
+    QFont font = button.font();
+    const auto fits = [&](const QFont& candidate) {
+        const QFontMetrics metrics(candidate);
+        for (const QString& line : lines) {
+            if (metrics.horizontalAdvance(line) >= button.width() - kMargin) return false;
+        }
+        return static_cast<int>(lines.size()) * metrics.height() <= button.height();
+    };
+    while (!fits(font) && font.pointSize() > kSmallestPointSize) font.setPointSize(font.pointSize() - 1);
+    if (font != button.font()) button.setFont(font);
+}
+
 }  // namespace
 
 QPoint PlaceInside(const QSize& frame, const QRect& available) {
@@ -199,6 +217,7 @@ void TForm1::CreateControls() {
     bCheck = MakeButton("&Check an Extract", QRect(8, 302, 102, 25), this);
     // Two lines: the caption is wider than the left column.
     bOpenSheet = MakeButton("Open a\n&Spreadsheet...", QRect(8, 257, 102, 39), this);
+    FitCaption(*bOpenSheet);
 
     setTabOrder(coForm, bDisplay);
     setTabOrder(bDisplay, bVerify);

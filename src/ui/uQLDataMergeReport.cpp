@@ -284,6 +284,35 @@ void TfmReport::FitProblemColumns() {
         FProblems->headerData(ReportProblemsModel::kReasonColumn, Qt::Horizontal).toString());
     header->resizeSection(ReportProblemsModel::kReasonColumn,
                           std::max(header->sectionSize(ReportProblemsModel::kReasonColumn), reasonHeader + 24));
+    KeepReasonInView();
+}
+
+// With wide fonts the columns before the reason may push it out of the window: the
+// widest of Caption, Value and Stored give up width, down to a floor, until it is in view.
+void TfmReport::KeepReasonInView() {
+    QHeaderView* header = tvProblems->horizontalHeader();
+    if (layout() != nullptr) layout()->activate();
+    const int reason = ReportProblemsModel::kReasonColumn;
+    int reasonEnd = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (!header->isSectionHidden(column) && header->visualIndex(column) <= header->visualIndex(reason))
+            reasonEnd += header->sectionSize(column);
+    }
+    constexpr int kShrinkable[] = {4, 5, 6};
+    constexpr int kFloor = 80;
+    int overflow = reasonEnd - tvProblems->viewport()->width();
+    while (overflow > 0) {
+        int widest = -1;
+        for (const int column : kShrinkable) {
+            if (!header->isSectionHidden(column) && header->sectionSize(column) > kFloor &&
+                (widest < 0 || header->sectionSize(column) > header->sectionSize(widest)))
+                widest = column;
+        }
+        if (widest < 0) break;
+        const int take = std::min(overflow, std::max(1, (header->sectionSize(widest) - kFloor) / 2));
+        header->resizeSection(widest, header->sectionSize(widest) - take);
+        overflow -= take;
+    }
 }
 
 // The whole sentence of the row in focus, which its cell may show cut.

@@ -81,6 +81,7 @@ private:
     void ShowAdvice();
     void FillTotals();
     void FitProblemColumns();
+    void KeepReasonInView();
     void ShowCellColumns();
     std::vector<std::size_t> ShownRows() const;
     void PrintDocumentTo(QPagedPaintDevice& device);

@@ -150,9 +150,12 @@ TEST_F(FolderTest, TheFileDialogsWriteNothingIntoTheConfigurationFolder) {
             });
             static_cast<void>(real.OpenFile(nullptr, {}));
         }
-        // The dialog did keep its history, where it harms nobody.
+#ifndef Q_OS_WIN
+        // The dialog did keep its history, where it harms nobody. (Windows keeps the
+        // toolkit's settings in the registry, not in a file.)
         EXPECT_TRUE(QFile::exists(QFile::decodeName(QByteArray::fromStdString(privateFolder)) +
                                   QStringLiteral("/QtProject.conf")));
+#endif
     }
     EXPECT_EQ(Listing(config), before);
     EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(privateFolder))));
