@@ -127,7 +127,7 @@ QPushButton* MakeButton(const char* caption, const QRect& geometry, QWidget* par
 // other fonts) is set a point smaller at a time until every line fits the button.
 void FitCaption(QPushButton& button) {
     constexpr int kMargin = 8;
-    constexpr int kSmallestPointSize = 6;
+    constexpr int kSmallestPointSize = 1;
     const QStringList lines = button.text().remove(QLatin1Char('&')).split(QLatin1Char('\n'));
     QFont font = button.font();
     const auto fits = [&](const QFont& candidate) {

@@ -288,7 +288,8 @@ void TfmReport::FitProblemColumns() {
 }
 
 // With wide fonts the columns before the reason may push it out of the window: the
-// widest of Caption, Value and Stored give up width, down to a floor, until it is in view.
+// widest of Caption, Value and Stored give up width, down to a floor (Value keeps room
+// for a masked TIN), until it is in view.
 void TfmReport::KeepReasonInView() {
     QHeaderView* header = tvProblems->horizontalHeader();
     if (layout() != nullptr) layout()->activate();
@@ -298,21 +299,25 @@ void TfmReport::KeepReasonInView() {
         if (!header->isSectionHidden(column) && header->visualIndex(column) <= header->visualIndex(reason))
             reasonEnd += header->sectionSize(column);
     }
-    constexpr int kShrinkable[] = {4, 5, 6};
-    constexpr int kFloor = 80;
+    const int maskedTin = tvProblems->fontMetrics().horizontalAdvance(QStringLiteral("XX-XXXXXX")) + 12;
+    const std::pair<int, int> shrinkable[] = {{4, 80}, {5, std::max(80, maskedTin)}, {6, 80}};
     int overflow = reasonEnd - tvProblems->viewport()->width();
     while (overflow > 0) {
         int widest = -1;
-        for (const int column : kShrinkable) {
-            if (!header->isSectionHidden(column) && header->sectionSize(column) > kFloor &&
-                (widest < 0 || header->sectionSize(column) > header->sectionSize(widest)))
+        int floor = 0;
+        for (const auto& [column, columnFloor] : shrinkable) {
+            if (!header->isSectionHidden(column) && header->sectionSize(column) > columnFloor &&
+                (widest < 0 || header->sectionSize(column) > header->sectionSize(widest))) {
                 widest = column;
+                floor = columnFloor;
+            }
         }
         if (widest < 0) break;
-        const int take = std::min(overflow, std::max(1, (header->sectionSize(widest) - kFloor) / 2));
+        const int take = std::min(overflow, std::max(1, (header->sectionSize(widest) - floor) / 2));
         header->resizeSection(widest, header->sectionSize(widest) - take);
         overflow -= take;
     }
+}
 }
 
 // The whole sentence of the row in focus, which its cell may show cut.
