@@ -318,7 +318,6 @@ void TfmReport::KeepReasonInView() {
         overflow -= take;
     }
 }
-}
 
 // The whole sentence of the row in focus, which its cell may show cut.
 void TfmReport::ShowAdvice() {
