@@ -9,6 +9,7 @@
 #include "extract/Failure.h"
 #include "extract/Template.h"
 #include "platform/FileSystem.h"
+#include "sheets/SheetTemplate.h"
 #include "values/StringHelpers.h"
 
 namespace ql::cli {
@@ -20,13 +21,51 @@ struct TemplateRequest {
     bool all = false;
     std::optional<std::string> fieldList;
     std::optional<std::string> outputFile;
+    std::optional<std::string> sheet;  // "csv" or "xlsx": an empty sheet instead
 };
 
 constexpr OptionSpec kOptions[] = {
     {"--all", "", "check every field of FORM"},
     {"--fields", "I,J,...", "check the fields of these 0-based catalogue indices"},
+    {"--sheet", "csv|xlsx", "write an empty sheet to fill in instead (needs -o)"},
     {"-o", "FILE", "write to FILE instead of stdout"},
 };
+
+// What a template is written as: its bytes from the form and its checked field entries.
+using TemplateWriter = std::string (*)(const std::string& form,
+                                       const std::vector<std::string>& checkedEntries);
+
+std::string TemplateText(const std::string& form, const std::vector<std::string>& entries,
+                         const std::vector<bool>& checked) {
+    std::vector<TemplateItem> items;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        items.push_back({entries[i].substr(1), checked[i]});
+    return JoinLinesCrLf(BuildTemplate(form, items, DesktopExecutableName()));
+}
+
+std::string CsvSheet(const std::string&, const std::vector<std::string>& checkedEntries) {
+    return SheetTemplateCsv(checkedEntries);
+}
+
+std::string WorkbookSheetBytes(const std::string& form,
+                               const std::vector<std::string>& checkedEntries) {
+    return WorkbookBytes(SheetTemplateWorkbook(form, checkedEntries));
+}
+
+constexpr struct {
+    std::string_view name;
+    TemplateWriter write;
+} kSheetKinds[] = {
+    {"csv", CsvSheet},
+    {"xlsx", WorkbookSheetBytes},
+};
+
+std::optional<TemplateWriter> SheetWriterNamed(std::string_view name) {
+    for (const auto& kind : kSheetKinds) {
+        if (kind.name == name) return kind.write;
+    }
+    return std::nullopt;
+}
 
 // Reads the command line; nothing when it does not fit the usage.
 std::optional<TemplateRequest> ParseRequest(const std::vector<std::string>& args) {
@@ -37,7 +76,12 @@ std::optional<TemplateRequest> ParseRequest(const std::vector<std::string>& args
     request.all = parsed->Has("--all");
     request.fieldList = parsed->Value("--fields");
     request.outputFile = parsed->Value("-o");
+    request.sheet = parsed->Value("--sheet");
     if (request.all == request.fieldList.has_value()) return std::nullopt;
+    // A sheet is bytes for a file, never for the terminal.
+    if (request.sheet && (!request.outputFile || !SheetWriterNamed(*request.sheet))) {
+        return std::nullopt;
+    }
     return request;
 }
 
@@ -99,11 +143,15 @@ int TemplateCommand::Run(const std::vector<std::string>& args, std::ostream& out
         checked = std::move(*parsed);
     }
 
-    std::vector<TemplateItem> items;
+    std::vector<bool> isChecked(entries.size());
+    std::vector<std::string> checkedEntries;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        items.push_back({entries[i].substr(1), request->all || checked.count(i) != 0});
+        isChecked[i] = request->all || checked.count(i) != 0;
+        if (isChecked[i]) checkedEntries.push_back(entries[i]);
     }
-    const std::string text = JoinLinesCrLf(BuildTemplate(form, items, DesktopExecutableName()));
+    const std::string text = request->sheet
+                                 ? (*SheetWriterNamed(*request->sheet))(form, checkedEntries)
+                                 : TemplateText(form, entries, isChecked);
     if (!request->outputFile) {
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         return kExitSuccess;

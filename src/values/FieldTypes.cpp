@@ -202,58 +202,62 @@ struct FieldType {
     std::string_view defaultValue;
     Rule rule;
     std::string_view errorPhrase;
+    CellFormat cellFormat = CellFormat::General;  // a sheet column's number format
     ReportFacts facts = kNoFacts;
 };
 
 // Codes 'E', 'e', 'k' and '9' keep the supplied value as it is, like free text.
 constexpr std::array<FieldType, 24> kFieldTypes = {{
-    {'$', "STRING DATA - No special formatting required", "", StoreUnchanged, ""},
+    {'$', "STRING DATA - No special formatting required", "", StoreUnchanged, "", CellFormat::Text},
     {'c', "CURRENCY - Cannot be negative", "0.00", CurrencyRule<'c'>,
-     "to an invalid currency value ", kAmountFacts},
+     "to an invalid currency value ", CellFormat::TwoDecimals, kAmountFacts},
     {'C', "CURRENCY - Negative amounts reflect losses", "0.00", CurrencyRule<'C'>,
-     "to an invalid currency value ", kSignedAmountFacts},
+     "to an invalid currency value ", CellFormat::TwoDecimals, kSignedAmountFacts},
     {'w', "WHOLE NUMBER (no decimals, no negative signs)", "0", WholeNumberRule,
-     "to an invalid whole number value ", kWholeNumberFacts},
+     "to an invalid whole number value ", CellFormat::General, kWholeNumberFacts},
     {'#', "FLOATING POINT NUMBER (can contain a decimal)", "0.00", FloatRule,
-     "to an invalid floating point value ", kFloatFacts},
+     "to an invalid floating point value ", CellFormat::General, kFloatFacts},
     {'I', "INDICATOR: { Y, YES, T, TRUE, 1 }=TRUE, { N, NO, F, FALSE, 0 }=FALSE", "", IndicatorRule,
-     "to an invalid indicator value "},
+     "to an invalid indicator value ", CellFormat::General},
     {'n', "SOCIAL SECURITY NUMBER - Enter as 9 digits or XXX-XX-XXXX", "", SsnRule,
-     "to an invalid SSN ", kSsnFacts},
+     "to an invalid SSN ", CellFormat::Text, kSsnFacts},
     {'N', "TAXPAYER ID NUMBER - Enter as 9 digits, XX-XXXXXX, or XXX-XX-XXXX", "", TinRule,
-     "to an invalid TIN ", kTinFacts},
+     "to an invalid TIN ", CellFormat::Text, kTinFacts},
     {'T',
      "TIN TYPE: { 1, EIN }=Employer ID, { 2, SSN }=Social Security, { Blank, N/A }=Not available",
-     "N/A", TinTypeRule, "", kTinTypeFacts},
+     "N/A", TinTypeRule, "", CellFormat::Text, kTinTypeFacts},
     {'D', "DATE - Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "", DateRule<true>,
-     "to an invalid (required) date "},
+     "to an invalid (required) date ", CellFormat::Date},
     {'d', "DATE - Not Required (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "",
-     DateRule<false>, "", kDateFacts},
+     DateRule<false>, "", CellFormat::Date, kDateFacts},
     {'b', "Date of Birth - (Format as MM/DD/YY, MM/DD/YYYY, MMDDYY, MMDDYYYY)", "", DateRule<false>,
-     "", kDateFacts},
+     "", CellFormat::Date, kDateFacts},
     {'Y', "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Required", "", YearRule<true>,
-     "to an invalid (required) year "},
+     "to an invalid (required) year ", CellFormat::General},
     {'y', "2-DIGIT (YY) OR 4-DIGIT YEAR (YYYY) - Not Required", "", YearRule<false>, "",
-     kYearFacts},
+     CellFormat::General, kYearFacts},
     {'u', "USPS DELIVERY POINT - Enter as 2 digits (00-99)", "", DeliveryPointRule,
-     "to an invalid USPS Delivery Point "},
+     "to an invalid USPS Delivery Point ", CellFormat::Text},
     {'O', "REQUIRED - Origin of Health Coverage Code (A-F)", "", StoreUpperCase, "",
-     ListFacts(IsOriginCode)},
-    {'o', "Offer of Coverage Code (1A - 1K)", "", StoreUnchanged, "", ListFacts(IsOfferCode)},
-    {'h', "Sec 4980H Safe Harbor Code (2A - 2I)", "", StoreUnchanged, "",
+     CellFormat::Text, ListFacts(IsOriginCode)},
+    {'o', "Offer of Coverage Code (1A - 1K)", "", StoreUnchanged, "", CellFormat::Text,
+     ListFacts(IsOfferCode)},
+    {'h', "Sec 4980H Safe Harbor Code (2A - 2I)", "", StoreUnchanged, "", CellFormat::Text,
      ListFacts(IsSafeHarborCode)},
-    {'p', "2-digit month (01-12), or 00 = No Plan", "", StoreUnchanged, "", ListFacts(IsPlanMonth)},
+    {'p', "2-digit month (01-12), or 00 = No Plan", "", StoreUnchanged, "", CellFormat::Text,
+     ListFacts(IsPlanMonth)},
     {'g', "1=Horses, 2=Dogs, 3=Jai-alai, 4=Lottery, 5=Keno, 6=Bingo, 7=Slots, 8=Poker, 9=Other", "",
-     WagerTypeRule, "to an invalid code "},
+     WagerTypeRule, "to an invalid code ", CellFormat::Text},
     {'E', "Identifiable Event Code -- Refer to Instructions for Form 1099-C", "", StoreUnchanged,
-     ""},
-    {'e', "", "", StoreUnchanged, ""},
-    {'k', "", "", StoreUnchanged, ""},
-    {'9', "", "", StoreUnchanged, ""},
+     "", CellFormat::General},
+    {'e', "", "", StoreUnchanged, "", CellFormat::General},
+    {'k', "", "", StoreUnchanged, "", CellFormat::General},
+    {'9', "", "", StoreUnchanged, "", CellFormat::General},
 }};
 
 // Unknown codes: no description, empty default, the value kept as it is.
-constexpr FieldType kUnknownFieldType = {'\0', "", "", StoreUnchanged, "", kNoFacts};
+constexpr FieldType kUnknownFieldType = {'\0',    "", "", StoreUnchanged, "", CellFormat::General,
+                                         kNoFacts};
 
 constexpr auto kRowOfCode = [] {
     std::array<const FieldType*, 256> rows{};
@@ -328,6 +332,10 @@ std::string_view FieldTypeDescription(char code) {
 
 std::string_view FieldTypeDefault(char code) {
     return FieldTypeOf(code).defaultValue;
+}
+
+CellFormat CellFormatOf(char code) {
+    return FieldTypeOf(code).cellFormat;
 }
 
 namespace {

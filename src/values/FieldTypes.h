@@ -20,6 +20,12 @@ std::string_view FieldTypeDescription(char code);
 // Default of a code in a fresh output record ("0.00", "0", "N/A" or empty).
 std::string_view FieldTypeDefault(char code);
 
+// The number format a spreadsheet column of a code's values gets, so that what users
+// type there stays as they typed it: text keeps leading zeros and codes, dates show as
+// dates, amounts with two decimals.
+enum class CellFormat { General, Text, Date, TwoDecimals };
+CellFormat CellFormatOf(char code);
+
 // What a code's value means for taxpayer identification numbers.
 enum class TinRole {
     None,

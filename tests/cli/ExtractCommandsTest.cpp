@@ -121,8 +121,8 @@ TEST_F(ExtractCommands, TemplateErrors) {
         {{"template", "1098-E", "--fields", "-1"}, 2, "Field index '-1'"},
         {{"template", "1098-E", "--fields", ","}, 2, "No fields selected"},
         {{"template", "1098-E", "--fields", ""}, 2, "No fields selected"},
-        {{"template", "1098-E"}, 2, "Usage: ql2019dm-cli template [--all] [--fields I,J,...] [-o FILE] FORM"},
-        {{"template", "--all"}, 2, "Usage: ql2019dm-cli template [--all] [--fields I,J,...] [-o FILE] FORM"},
+        {{"template", "1098-E"}, 2, "Usage: ql2019dm-cli template [--all] [--fields I,J,...] [--sheet csv|xlsx]\n"},
+        {{"template", "--all"}, 2, "Usage: ql2019dm-cli template [--all] [--fields I,J,...] [--sheet csv|xlsx]\n"},
         {{"template", "1098-E", "--all", "--fields", "1"}, 2, "Usage:"},
         {{"template", "1098-E", "--fields"}, 2, "Usage:"},
         {{"template", "1098-E", "--all", "-o"}, 2, "Usage:"},
@@ -337,7 +337,7 @@ TEST_F(ExtractCommands, VerifyUsageErrors) {
 
 TEST_F(ExtractCommands, HelpNamesTheNewCommands) {
     const Result help = Tool({"--help"});
-    EXPECT_NE(help.out.find("\n  template [--all] [--fields I,J,...] [-o FILE] FORM\n"),
+    EXPECT_NE(help.out.find("\n  template [--all] [--fields I,J,...] [--sheet csv|xlsx] [-o FILE] FORM\n"),
               std::string::npos);
     EXPECT_NE(help.out.find("\n  verify [--no-save] [--all-errors] EXTRACT\n"), std::string::npos);
     const Result verifyHelp = Tool({"verify", "--help"});

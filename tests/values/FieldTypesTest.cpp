@@ -261,6 +261,24 @@ TEST(FieldTypeFactsTest, EveryCodeHasItsReportFacts) {
     EXPECT_FALSE(IsIdentificationCode('T'));
 }
 
+// A sheet's column keeps what users type: codes and identification numbers as text (an
+// SSN's leading zero stays), dates as dates, amounts with cents; the rest as typed.
+TEST(FieldTypeFactsTest, EveryCodeHasTheCellFormatOfItsSheetColumn) {
+    const std::pair<std::string_view, CellFormat> groups[] = {
+        {"$nNTuOohpg", CellFormat::Text},
+        {"Ddb", CellFormat::Date},
+        {"cC", CellFormat::TwoDecimals},
+    };
+    for (const char code : std::string(kCodes) + "Z") {
+        SCOPED_TRACE(std::string(1, code));
+        CellFormat expected = CellFormat::General;
+        for (const auto& [codes, format] : groups) {
+            if (codes.find(code) != std::string_view::npos) expected = format;
+        }
+        EXPECT_EQ(CellFormatOf(code), expected);
+    }
+}
+
 TEST(FieldTypeFactsTest, ListedCodesAndKnownTinTypes) {
     struct Case {
         char code;
