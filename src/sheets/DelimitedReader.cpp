@@ -59,13 +59,39 @@ private:
 
 char FindDelimiter(std::string_view bytes, DetectedEncoding detected);
 
+std::array<bool, 256> EndsCell(char delimiter) {
+    std::array<bool, 256> ends{};
+    for (const char c : {delimiter, '\r', '\n'}) ends[static_cast<unsigned char>(c)] = true;
+    return ends;
+}
+
 class DelimitedReader final : public ISheetReader {
 public:
     explicit DelimitedReader(const FileContent& content)
         : detected_(DetectEncoding(content.View())),
           decoder_(content.View(), detected_),
           encoding_(detected_.encoding),
-          delimiter_(FindDelimiter(content.View(), detected_)) {}
+          delimiter_(FindDelimiter(content.View(), detected_)),
+          text_(content.View()) {}
+    // A part of UTF-8 text that begins where a record begins.
+    DelimitedReader(const DelimitedRest& rest, std::string_view part, std::size_t rowsBefore)
+        : detected_{TextEncoding::Utf8, 0},
+          decoder_(part, rest.checked),
+          encoding_(TextEncoding::Utf8),
+          delimiter_(rest.delimiter),
+          text_(part),
+          recordNumber_(rowsBefore) {}
+
+    // The bytes not read yet, when they are UTF-8 (their pieces are the file's own bytes).
+    std::optional<DelimitedRest> Rest() const {
+        if (encoding_ != TextEncoding::Utf8 || atEnd_ || state_ != State::Done) return std::nullopt;
+        const char* end = text_.data() + text_.size();
+        const char* at = piece_.empty() ? text_.data() + detected_.markLength : piece_.data() + at_;
+        std::string_view rest(at, static_cast<std::size_t>(end - at));
+        if (skipLineFeed_ && rest.starts_with('\n')) rest.remove_prefix(1);
+        return DelimitedRest{rest, detected_.markLength == 0, delimiter_, recordNumber_};
+    }
+    std::size_t RowsCounted() const { return recordNumber_; }
 
     bool NextRow(SheetRow& row) override {
         while (ReadRecord()) {
@@ -156,17 +182,27 @@ private:
 
     void Unquoted() {
         const std::size_t start = at_;
-        while (at_ < piece_.size()) {
-            const char c = piece_[at_];
-            if (c == delimiter_ || c == '\r' || c == '\n') break;
-            ++at_;
+        const char* const bytes = piece_.data();
+        const std::size_t size = piece_.size();
+        while (at_ < size && !endsCell_[static_cast<unsigned char>(bytes[at_])]) ++at_;
+        const std::string_view text = piece_.substr(start, at_ - start);
+        if (at_ == size) {
+            Append(text);
+            return;
         }
-        Append(piece_.substr(start, at_ - start));
-        if (at_ < piece_.size()) EndOfUnquoted(piece_[at_++]);
+        // Most cells lie whole in one piece: made from the piece's bytes without a copy
+        // of their own first.
+        if (cell_.empty()) {
+            CountBytes(text.size());
+            EndCell(text);
+        } else {
+            Append(text);
+            EndCell();
+        }
+        EndOfUnquoted(bytes[at_++]);
     }
 
     void EndOfUnquoted(char c) {
-        EndCell();
         if (c == delimiter_) {
             state_ = State::CellStart;
             return;
@@ -199,28 +235,44 @@ private:
 
     void Append(std::string_view text) {
         if (text.empty()) return;
-        if (cell_.size() + text.size() > sheet_limits::kMaxCellBytes)
-            throw SheetError("The cell at " + Where(recordNumber_, cells_.size() + 1) +
-                                 " holds more than 16 MiB of text.",
-                             recordNumber_, cells_.size() + 1);
-        rowBytes_ += text.size();
-        if (rowBytes_ > sheet_limits::kMaxRowBytes)
-            throw SheetError("Row " + std::to_string(recordNumber_) + " holds more than 24 MiB of text.",
-                             recordNumber_);
+        CountBytes(text.size());
         cell_.append(text);
     }
 
-    void EndCell() {
-        if (cells_.size() >= sheet_limits::kMaxColumns)
-            throw SheetError("Row " + std::to_string(recordNumber_) + " has more than " +
-                                 std::to_string(sheet_limits::kMaxColumns) + " columns.",
+    // The bounds of a cell's and a row's text, for `more` bytes of the current cell.
+    void CountBytes(std::size_t more) {
+        if (cell_.size() + more > sheet_limits::kMaxCellBytes)
+            throw SheetError("The cell at " + Where(recordNumber_, cells_.size() + 1) +
+                                 " holds more than 16 MiB of text.",
+                             recordNumber_, cells_.size() + 1);
+        rowBytes_ += more;
+        if (rowBytes_ > sheet_limits::kMaxRowBytes)
+            throw SheetError("Row " + std::to_string(recordNumber_) + " holds more than 24 MiB of text.",
                              recordNumber_);
-        SheetCell& cell = cells_.emplace_back();
+    }
+
+    void EndCell() {
+        SheetCell& cell = NewCell();
         if (!cell_.empty()) {
             cell.kind = CellKind::Text;
             cell.text.swap(cell_);
             cell_.clear();
         }
+    }
+    // A cell whose text is all in `text` (cell_ is empty).
+    void EndCell(std::string_view text) {
+        SheetCell& cell = NewCell();
+        if (!text.empty()) {
+            cell.kind = CellKind::Text;
+            cell.text.assign(text);
+        }
+    }
+    SheetCell& NewCell() {
+        if (cells_.size() >= sheet_limits::kMaxColumns)
+            throw SheetError("Row " + std::to_string(recordNumber_) + " has more than " +
+                                 std::to_string(sheet_limits::kMaxColumns) + " columns.",
+                             recordNumber_);
+        return cells_.emplace_back();
     }
 
     DetectedEncoding detected_;
@@ -234,6 +286,8 @@ private:
     State state_ = State::CellStart;
     std::size_t quoteRow_ = 0;
     std::size_t quoteColumn_ = 0;
+    std::array<bool, 256> endsCell_ = EndsCell(delimiter_);  // the delimiter, CR and LF
+    std::string_view text_;  // the bytes read, the byte-order mark included
     std::size_t recordNumber_ = 0;
     std::size_t rowBytes_ = 0;
     std::string cell_;
@@ -260,6 +314,38 @@ char FindDelimiter(std::string_view bytes) { return FindDelimiter(bytes, DetectE
 
 std::unique_ptr<ISheetReader> OpenDelimited(const FileContent& content) {
     return std::make_unique<DelimitedReader>(content);
+}
+
+std::optional<DelimitedRest> RestOfDelimited(const ISheetReader& reader) {
+    const auto* delimited = dynamic_cast<const DelimitedReader*>(&reader);
+    return delimited ? delimited->Rest() : std::nullopt;
+}
+
+std::size_t EndOfPart(std::string_view text, std::size_t from, std::size_t bytes) {
+    if (text.size() - from <= bytes) return text.size();
+    std::size_t at = from + bytes;
+    bool quoted = std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
+                             text.begin() + static_cast<std::ptrdiff_t>(at), '"') % 2 != 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+            ++at;
+            if (c == '\r' && at < text.size() && text[at] == '\n') ++at;
+            return at;
+        }
+    }
+    return text.size();
+}
+
+std::unique_ptr<ISheetReader> OpenDelimitedPart(const DelimitedRest& rest, std::string_view part,
+                                                std::size_t rowsBefore) {
+    return std::make_unique<DelimitedReader>(rest, part, rowsBefore);
+}
+
+std::size_t RowsCounted(const ISheetReader& partReader) {
+    return dynamic_cast<const DelimitedReader&>(partReader).RowsCounted();
 }
 
 }  // namespace ql
