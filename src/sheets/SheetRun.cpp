@@ -121,6 +121,10 @@ class ExtractSink {
 public:
     explicit ExtractSink(IFileSystem& files) : files_(files) {}
     void Append(std::string_view bytes) {
+        if (scratch_ && buffer_.empty() && bytes.size() >= kScratchChunk) {
+            Write(bytes);
+            return;
+        }
         buffer_.append(bytes);
         if (scratch_ ? buffer_.size() >= kScratchChunk : buffer_.size() >= kSheetExtractInMemory)
             Spill();
@@ -140,12 +144,15 @@ private:
         if (scratch_) WriteOut();
     }
     void WriteOut() {
-        if (!buffer_.empty() && !scratch_->Write(buffer_)) {
+        if (!buffer_.empty()) Write(buffer_);
+        buffer_.clear();
+    }
+    void Write(std::string_view bytes) {
+        if (!scratch_->Write(bytes)) {
             throw SheetFailure(SheetProblem::Unreadable,
                                "The sheet's data could not be written to a temporary file "
                                "(is the disk full?).");
         }
-        buffer_.clear();
     }
 
     IFileSystem& files_;
@@ -466,6 +473,8 @@ private:
     void Convert(SheetPart& part) const {
         try {
             const std::unique_ptr<ISheetReader> reader = OpenDelimitedPart(rest_, part.bytes, 0);
+            // An extract's line per cell where the sheet has a delimiter: a little longer.
+            part.rows.text.reserve(part.bytes.size() + part.bytes.size() / 4 + 64);
             RowConverter converter(mapping_, part.rows);
             SheetRow row;
             while (reader->NextRow(row)) converter.Convert(row);
