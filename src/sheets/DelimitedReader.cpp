@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "sheets/SheetLimits.h"
 #include "sheets/TextDecoding.h"
@@ -59,10 +60,14 @@ private:
 
 char FindDelimiter(std::string_view bytes, DetectedEncoding detected);
 
-std::array<bool, 256> EndsCell(char delimiter) {
-    std::array<bool, 256> ends{};
-    for (const char c : {delimiter, '\r', '\n'}) ends[static_cast<unsigned char>(c)] = true;
-    return ends;
+// Per byte of an unquoted cell: 1 for the delimiter, CR and LF, which end it; 2 for NUL
+// and bytes of characters past ASCII; 0 for the rest.
+std::array<unsigned char, 256> ByteKinds(char delimiter) {
+    std::array<unsigned char, 256> kinds{};
+    kinds[0] = 2;
+    for (std::size_t byte = 0x80; byte < kinds.size(); ++byte) kinds[byte] = 2;
+    for (const char c : {delimiter, '\r', '\n'}) kinds[static_cast<unsigned char>(c)] = 1;
+    return kinds;
 }
 
 class DelimitedReader final : public ISheetReader {
@@ -184,7 +189,15 @@ private:
         const std::size_t start = at_;
         const char* const bytes = piece_.data();
         const std::size_t size = piece_.size();
-        while (at_ < size && !endsCell_[static_cast<unsigned char>(bytes[at_])]) ++at_;
+        // 1: the byte ends the cell; 2: it is no plain ASCII (see SheetCell::plain).
+        unsigned char seen = 0;
+        std::size_t at = at_;
+        for (; at < size; ++at) {
+            const unsigned char kind = byteKinds_[static_cast<unsigned char>(bytes[at])];
+            if (kind == 1) break;
+            seen |= kind;
+        }
+        at_ = at;
         const std::string_view text = piece_.substr(start, at_ - start);
         if (at_ == size) {
             Append(text);
@@ -194,7 +207,7 @@ private:
         // of their own first.
         if (cell_.empty()) {
             CountBytes(text.size());
-            EndCell(text);
+            EndCell(text, seen == 0);
         } else {
             Append(text);
             EndCell();
@@ -260,11 +273,12 @@ private:
         }
     }
     // A cell whose text is all in `text` (cell_ is empty).
-    void EndCell(std::string_view text) {
+    void EndCell(std::string_view text, bool plain) {
         SheetCell& cell = NewCell();
         if (!text.empty()) {
             cell.kind = CellKind::Text;
             cell.text.assign(text);
+            cell.plain = plain;
         }
     }
     SheetCell& NewCell() {
@@ -286,7 +300,7 @@ private:
     State state_ = State::CellStart;
     std::size_t quoteRow_ = 0;
     std::size_t quoteColumn_ = 0;
-    std::array<bool, 256> endsCell_ = EndsCell(delimiter_);  // the delimiter, CR and LF
+    std::array<unsigned char, 256> byteKinds_ = ByteKinds(delimiter_);
     std::string_view text_;  // the bytes read, the byte-order mark included
     std::size_t recordNumber_ = 0;
     std::size_t rowBytes_ = 0;
@@ -324,8 +338,12 @@ std::optional<DelimitedRest> RestOfDelimited(const ISheetReader& reader) {
 std::size_t EndOfPart(std::string_view text, std::size_t from, std::size_t bytes) {
     if (text.size() - from <= bytes) return text.size();
     std::size_t at = from + bytes;
-    bool quoted = std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
-                             text.begin() + static_cast<std::ptrdiff_t>(at), '"') % 2 != 0;
+    bool quoted = false;  // after an odd number of quotes; quotes are rare, memchr skips to each
+    for (const char* quote = text.data() + from, *end = text.data() + at;
+         (quote = static_cast<const char*>(std::memchr(quote, '"', static_cast<std::size_t>(end - quote))));
+         ++quote) {
+        quoted = !quoted;
+    }
     for (; at < text.size(); ++at) {
         const char c = text[at];
         if (c == '"') {

@@ -87,6 +87,7 @@ bool ToWindows1252(std::string_view utf8, std::string& out) {
 bool IsDataMarker(std::string_view value) {
     const std::string_view trimmed = TrimBlanksView(value);
     if (trimmed.size() != 10 && trimmed.size() != 12) return false;
+    if (trimmed.front() != '{' || trimmed.back() != '}') return false;
     const std::string upper = UpperCaseAscii(trimmed);
     return upper == "{BEGIN DATA}" || upper == "{END DATA}";
 }
@@ -292,6 +293,7 @@ public:
         : out_(out), selected_(mapping.Selected()) {
         for (const ColumnMapping* column : selected_) {
             digitsKept_.push_back(DigitsKept(mapping.codes[*column->index], column->caption));
+            cellIndex_.push_back(column->column - 1);
         }
     }
 
@@ -299,9 +301,9 @@ public:
         const std::size_t record = ++out_.records;
         out_.rowOfRecord.push_back(static_cast<std::uint32_t>(row.number));
         std::string& text = out_.text;
-        for (std::size_t q = 0; q < selected_.size(); ++q) {
-            const std::size_t cellIndex = selected_[q]->column - 1;
-            static const SheetCell kEmpty;
+        static const SheetCell kEmpty;
+        for (std::size_t q = 0; q < cellIndex_.size(); ++q) {
+            const std::size_t cellIndex = cellIndex_[q];
             const SheetCell& cell = cellIndex < row.cells.size() ? row.cells[cellIndex] : kEmpty;
             if (IsPlain(cell, digitsKept_[q])) {
                 text.append(cell.text).append(kLineEnd);
@@ -325,12 +327,14 @@ private:
     // its zeros.
     static bool IsPlain(const SheetCell& cell, std::size_t digitsKept) {
         if (cell.kind == CellKind::Error) return false;
-        bool plain = true;
-        for (const char ch : cell.text) {
-            const auto byte = static_cast<unsigned char>(ch);
-            plain &= byte < 0x80 && byte != '\r' && byte != '\n' && byte != 0;
+        if (!cell.plain) {
+            bool plain = true;
+            for (const char ch : cell.text) {
+                const auto byte = static_cast<unsigned char>(ch);
+                plain &= byte < 0x80 && byte != '\r' && byte != '\n' && byte != 0;
+            }
+            if (!plain) return false;
         }
-        if (!plain) return false;
         if (cell.text.size() >= 10 && IsDataMarker(cell.text)) return false;
         return cell.kind != CellKind::Number || digitsKept == 0;
     }
@@ -370,6 +374,7 @@ private:
     ConvertedRows& out_;
     std::vector<const ColumnMapping*> selected_;
     std::vector<std::size_t> digitsKept_;  // per selected field: DigitsKept
+    std::vector<std::size_t> cellIndex_;   // per selected field: its cell in a row
     std::string value_;
     std::string restored_;
     const CellRule* rule_ = nullptr;
