@@ -344,7 +344,8 @@ std::size_t EndOfPart(std::string_view text, std::size_t from, std::size_t bytes
          ++quote) {
         quoted = !quoted;
     }
-    for (; at < text.size(); ++at) {
+    const std::size_t reach = std::min(text.size(), at + bytes);
+    for (; at < reach; ++at) {
         const char c = text[at];
         if (c == '"') {
             quoted = !quoted;
@@ -354,7 +355,7 @@ std::size_t EndOfPart(std::string_view text, std::size_t from, std::size_t bytes
             return at;
         }
     }
-    return text.size();
+    return reach == text.size() ? text.size() : std::string_view::npos;
 }
 
 std::unique_ptr<ISheetReader> OpenDelimitedPart(const DelimitedRest& rest, std::string_view part,

@@ -33,9 +33,11 @@ struct DelimitedRest {
 std::optional<DelimitedRest> RestOfDelimited(const ISheetReader& reader);
 
 // The end of the part of `text` that begins at `from`: the first line break at least
-// `bytes` on that quote counting finds outside quotes, or the end of the text. A quote
-// within an unquoted cell can mislead the count; a reader of such a part then finds its
-// last cell unclosed and fails.
+// `bytes` on that quote counting finds outside quotes, or the end of the text; npos when
+// there is none within another `bytes` (a long record, or quotes that mislead the count:
+// the rest is better read on one thread, which holds a row at a time). A quote within an
+// unquoted cell can mislead the count; a reader of such a part then finds its last cell
+// unclosed and fails.
 std::size_t EndOfPart(std::string_view text, std::size_t from, std::size_t bytes);
 
 // A reader of a part that begins where a record begins; its rows are counted on from

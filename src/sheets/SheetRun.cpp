@@ -449,11 +449,18 @@ public:
     std::size_t OffsetOf(const SheetPart& part) const {
         return static_cast<std::size_t>(part.bytes.data() - rest_.text.data());
     }
+    // Where no more parts could be cut, after the last part: the rest is read on one thread.
+    std::optional<std::size_t> Uncut() const { return uncut_; }
 
 private:
     void CutParts() {
         while (cut_ < rest_.text.size() && (parts_.empty() || inHand_ < kPartsInHandBytes)) {
             const std::size_t end = EndOfPart(rest_.text, cut_, partBytes_);
+            if (end == std::string_view::npos) {
+                uncut_ = cut_;
+                cut_ = rest_.text.size();
+                return;
+            }
             SheetPart& part = parts_.emplace_back();
             part.bytes = rest_.text.substr(cut_, end - cut_);
             inHand_ += part.bytes.size();
@@ -499,6 +506,7 @@ private:
     std::deque<SheetPart> parts_;      // cut and not yet taken, in order
     std::deque<SheetPart*> waiting_;   // of those, the ones no thread has taken
     std::size_t cut_ = 0;
+    std::optional<std::size_t> uncut_;
     std::size_t inHand_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> pool_;
@@ -506,8 +514,8 @@ private:
 
 // Every row after the header. The rest of a large UTF-8 file is read in parts on several
 // threads; where a part read on its own fails (a quote within an unquoted cell misled
-// the cutting, or the text is broken there), reading goes on from its start on this
-// thread, as it would have gone from the file's start.
+// the cutting, or the text is broken there), or where no part can be cut, reading goes on
+// from there on this thread, as it would have gone from the file's start.
 void ConvertAfterHeader(ISheetReader& reader, const SheetMapping& mapping,
                         const SheetOptions& options, ConvertedRows& rows, ExtractSink& sink) {
     const std::optional<DelimitedRest> rest = RestOfDelimited(reader);
@@ -534,6 +542,7 @@ void ConvertAfterHeader(ISheetReader& reader, const SheetMapping& mapping,
             sink.Append(part.rows.text);
             rows.Absorb(part.rows);
         }
+        if (!readOnFrom) readOnFrom = pool.Uncut();
     }
     if (readOnFrom) {
         const std::unique_ptr<ISheetReader> restReader =

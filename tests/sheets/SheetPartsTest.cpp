@@ -74,6 +74,11 @@ TEST(SheetParts, ReadInPartsAsFromTheStart) {
          kHeader + Repeated("1,a,2,3,4\n\n5,b,6,7,8\r,,,,\r\n9,c,1,2,3\r", 25)},
         {"quotes within unquoted cells mislead the cutting",
          kHeader + Repeated("123456789,5\" wide,1,2,3\r\n987654321,\"x\r\ny\",4,5,6\r\n", 30)},
+        {"one quote within an unquoted cell, none after it",
+         kHeader + "123456789,5\" wide,1,2,3\r\n" + Repeated("123456789,x,4,5,6\r\n", 60)},
+        {"a record longer than a part",
+         kHeader + Repeated("1,2,3,4,5\r\n", 30) + "1," + std::string(2000, 'x') + ",3,4,5\r\n" +
+             Repeated("1,2,3,4,5\r\n", 30)},
         {"cell errors: characters without a byte, markers, line breaks",
          kHeader + Repeated("123456789,n,\"{END DATA}\",\xE2\x98\x83,\"a\nb\"\r\n"
                             "caf\xC3\xA9,n,1,2,3\r\n",
