@@ -13,6 +13,7 @@
 #include "extract/CheckExtract.h"
 #include "extract/ImportFile.h"
 #include "sheets/DelimitedReader.h"
+#include "sheets/SheetLimits.h"
 #include "values/StringHelpers.h"
 
 namespace ql {
@@ -414,6 +415,133 @@ struct SheetPart {
     bool done = false;
 };
 
+// A row of a part at most this long may be converted straight from the part's bytes.
+constexpr std::size_t kPlainRowBytes = std::size_t{1} << 20;
+
+struct PlainCell {
+    std::string_view text;
+    bool ascii = true;
+};
+
+// What a byte is to PlainCells: it ends an unquoted cell; only a reader can tell the row
+// (a quote within a cell, NUL, a line break within quotes); a byte past ASCII.
+constexpr unsigned char kEndsCell = 1, kNeedsReader = 2, kPastAscii = 4;
+using ByteKinds = std::array<unsigned char, 256>;
+
+ByteKinds KindsOfBytes(char delimiter, bool quoted) {
+    ByteKinds kinds{};
+    for (std::size_t byte = 0x80; byte < kinds.size(); ++byte) kinds[byte] = kPastAscii;
+    kinds[0] = kNeedsReader;
+    const unsigned char lineBreak = quoted ? kNeedsReader : kEndsCell;
+    kinds['\r'] = kinds['\n'] = lineBreak;
+    if (!quoted) {
+        kinds['"'] = kNeedsReader;
+        kinds[static_cast<unsigned char>(delimiter)] = kEndsCell;
+    }
+    return kinds;
+}
+
+// What the bytes hold, as kinds of ByteKinds; an unquoted cell's bytes end before the
+// first that ends the cell.
+unsigned char ScanCell(std::string_view bytes, std::size_t& at, std::size_t end,
+                       const ByteKinds& kinds) {
+    unsigned char seen = 0;
+    std::size_t pos = at;
+    for (; pos < end; ++pos) {
+        const unsigned char kind = kinds[static_cast<unsigned char>(bytes[pos])];
+        if (kind & kEndsCell) break;
+        seen |= kind;
+    }
+    at = pos;
+    return seen;
+}
+
+// The cells of the row at `at` when they are plain, `at` then past its line end; false
+// for a row that only a reader can tell: a quote within a cell, a doubled quote, NUL, a
+// line break within quotes, characters past ASCII in text not known to be valid UTF-8,
+// a row too long or too wide.
+bool PlainCells(std::string_view bytes, const ByteKinds (&kinds)[2], char delimiter,
+                bool utf8Checked, std::size_t& at, std::vector<PlainCell>& cells) {
+    const std::size_t start = at;
+    const std::size_t size = bytes.size();
+    cells.clear();
+    for (;;) {
+        if (cells.size() + 1 >= sheet_limits::kMaxColumns || at - start > kPlainRowBytes) return false;
+        std::size_t cellStart = at;
+        std::size_t cellEnd = at;
+        unsigned char seen = 0;
+        if (at < size && bytes[at] == '"') {
+            const std::size_t close = bytes.find('"', at + 1);
+            if (close == std::string_view::npos) return false;
+            cellStart = at + 1;
+            cellEnd = close;
+            std::size_t inner = cellStart;
+            seen = ScanCell(bytes, inner, cellEnd, kinds[1]);
+            at = close + 1;
+            if (at < size && bytes[at] != delimiter && bytes[at] != '\r' && bytes[at] != '\n') return false;
+        } else {
+            seen = ScanCell(bytes, at, size, kinds[0]);
+            cellEnd = at;
+        }
+        if ((seen & kNeedsReader) || ((seen & kPastAscii) && !utf8Checked)) return false;
+        cells.push_back({bytes.substr(cellStart, cellEnd - cellStart), (seen & kPastAscii) == 0});
+        if (at >= size || bytes[at] != delimiter) break;
+        ++at;
+    }
+    if (at < size) {
+        const bool crLf = bytes[at] == '\r' && at + 1 < size && bytes[at + 1] == '\n';
+        at += crLf ? 2 : 1;
+    }
+    while (!cells.empty() && cells.back().text.empty()) cells.pop_back();
+    return true;
+}
+
+// Converts the part's rows straight from its bytes while every selected cell becomes its
+// value unchanged but for the recoding to Windows-1252 (no finding at any cell). Gives
+// where it stopped (the start of the first row that is not so, for a reader to go on
+// from) and counts the rows read in `rowNumber`. What it gives is what a reader and a
+// RowConverter give.
+std::size_t ConvertPlainRows(std::string_view bytes, char delimiter, bool utf8Checked,
+                             const std::vector<std::size_t>& cellIndex, ConvertedRows& rows,
+                             std::size_t& rowNumber) {
+    const ByteKinds kinds[2] = {KindsOfBytes(delimiter, false), KindsOfBytes(delimiter, true)};
+    std::vector<PlainCell> cells;
+    std::string recoded;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t start = at;
+        if (!PlainCells(bytes, kinds, delimiter, utf8Checked, at, cells)) return start;
+        if (cells.empty()) {  // a row of empty cells is skipped, its number too
+            ++rowNumber;
+            continue;
+        }
+        const std::size_t textSize = rows.text.size();
+        for (const std::size_t index : cellIndex) {
+            std::string_view value;
+            if (index < cells.size()) {
+                value = cells[index].text;
+                if (!cells[index].ascii) {
+                    if (!ToWindows1252(value, recoded)) value = {};
+                    else value = recoded;
+                    if (value.empty()) {
+                        rows.text.resize(textSize);
+                        return start;
+                    }
+                }
+            }
+            if (value.size() >= 10 && IsDataMarker(value)) {
+                rows.text.resize(textSize);
+                return start;
+            }
+            rows.text.append(value).append(kLineEnd);
+        }
+        ++rowNumber;
+        ++rows.records;
+        rows.rowOfRecord.push_back(static_cast<std::uint32_t>(rowNumber));
+    }
+    return at;
+}
+
 // The calling thread cuts the parts a few ahead and takes them in order; the pool's
 // threads convert whichever part is next.
 class PartPool {
@@ -421,6 +549,7 @@ public:
     PartPool(const DelimitedRest& rest, const SheetMapping& mapping, std::size_t partBytes,
              unsigned threads)
         : rest_(rest), mapping_(mapping), partBytes_(partBytes) {
+        for (const ColumnMapping* column : mapping.Selected()) cellIndex_.push_back(column->column - 1);
         for (unsigned i = 0; i < threads; ++i) pool_.emplace_back([this] { Work(); });
     }
     ~PartPool() {
@@ -484,9 +613,16 @@ private:
     }
     void Convert(SheetPart& part) const {
         try {
-            const std::unique_ptr<ISheetReader> reader = OpenDelimitedPart(rest_, part.bytes, 0);
             // An extract's line per cell where the sheet has a delimiter: a little longer.
             part.rows.text.reserve(part.bytes.size() + part.bytes.size() / 4 + 64);
+            std::size_t rowNumber = 0;
+            const std::size_t plainEnd =
+                ConvertPlainRows(part.bytes, rest_.delimiter, rest_.checked, cellIndex_, part.rows,
+                                 rowNumber);
+            part.rowsCounted = rowNumber;
+            if (plainEnd == part.bytes.size()) return;
+            const std::unique_ptr<ISheetReader> reader =
+                OpenDelimitedPart(rest_, part.bytes.substr(plainEnd), rowNumber);
             RowConverter converter(mapping_, part.rows);
             SheetRow row;
             while (reader->NextRow(row)) converter.Convert(row);
@@ -501,6 +637,7 @@ private:
     const DelimitedRest& rest_;
     const SheetMapping& mapping_;
     const std::size_t partBytes_;
+    std::vector<std::size_t> cellIndex_;  // per selected field: its cell in a row
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<SheetPart> parts_;      // cut and not yet taken, in order

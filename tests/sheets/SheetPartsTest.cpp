@@ -74,6 +74,10 @@ TEST(SheetParts, ReadInPartsAsFromTheStart) {
          kHeader + Repeated("1,a,2,3,4\n\n5,b,6,7,8\r,,,,\r\n9,c,1,2,3\r", 25)},
         {"quotes within unquoted cells mislead the cutting",
          kHeader + Repeated("123456789,5\" wide,1,2,3\r\n987654321,\"x\r\ny\",4,5,6\r\n", 30)},
+        {"quoted cells, text after a closing quote, characters past ASCII, empty cells",
+         kHeader + Repeated("\"123456789\",\"a\"x,\"caf\xC3\xA9\",\"\",\xC3\xA9t\xC3\xA9,\r\n"
+                            ",,,,\r\n\"\",\"\"\r\n\"{BEGIN DATA}\",n,1,2,3\r\n1,2,3,4,",
+                            30)},
         {"one quote within an unquoted cell, none after it",
          kHeader + "123456789,5\" wide,1,2,3\r\n" + Repeated("123456789,x,4,5,6\r\n", 60)},
         {"a record longer than a part",
