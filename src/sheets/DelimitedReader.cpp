@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "sheets/SheetLimits.h"
 #include "sheets/TextDecoding.h"
@@ -59,13 +60,43 @@ private:
 
 char FindDelimiter(std::string_view bytes, DetectedEncoding detected);
 
+// Per byte of an unquoted cell: 1 for the delimiter, CR and LF, which end it; 2 for NUL
+// and bytes of characters past ASCII; 0 for the rest.
+std::array<unsigned char, 256> ByteKinds(char delimiter) {
+    std::array<unsigned char, 256> kinds{};
+    kinds[0] = 2;
+    for (std::size_t byte = 0x80; byte < kinds.size(); ++byte) kinds[byte] = 2;
+    for (const char c : {delimiter, '\r', '\n'}) kinds[static_cast<unsigned char>(c)] = 1;
+    return kinds;
+}
+
 class DelimitedReader final : public ISheetReader {
 public:
     explicit DelimitedReader(const FileContent& content)
         : detected_(DetectEncoding(content.View())),
           decoder_(content.View(), detected_),
           encoding_(detected_.encoding),
-          delimiter_(FindDelimiter(content.View(), detected_)) {}
+          delimiter_(FindDelimiter(content.View(), detected_)),
+          text_(content.View()) {}
+    // A part of UTF-8 text that begins where a record begins.
+    DelimitedReader(const DelimitedRest& rest, std::string_view part, std::size_t rowsBefore)
+        : detected_{TextEncoding::Utf8, 0},
+          decoder_(part, rest.checked),
+          encoding_(TextEncoding::Utf8),
+          delimiter_(rest.delimiter),
+          text_(part),
+          recordNumber_(rowsBefore) {}
+
+    // The bytes not read yet, when they are UTF-8 (their pieces are the file's own bytes).
+    std::optional<DelimitedRest> Rest() const {
+        if (encoding_ != TextEncoding::Utf8 || atEnd_ || state_ != State::Done) return std::nullopt;
+        const char* end = text_.data() + text_.size();
+        const char* at = piece_.empty() ? text_.data() + detected_.markLength : piece_.data() + at_;
+        std::string_view rest(at, static_cast<std::size_t>(end - at));
+        if (skipLineFeed_ && rest.starts_with('\n')) rest.remove_prefix(1);
+        return DelimitedRest{rest, detected_.markLength == 0, delimiter_, recordNumber_};
+    }
+    std::size_t RowsCounted() const { return recordNumber_; }
 
     bool NextRow(SheetRow& row) override {
         while (ReadRecord()) {
@@ -156,17 +187,35 @@ private:
 
     void Unquoted() {
         const std::size_t start = at_;
-        while (at_ < piece_.size()) {
-            const char c = piece_[at_];
-            if (c == delimiter_ || c == '\r' || c == '\n') break;
-            ++at_;
+        const char* const bytes = piece_.data();
+        const std::size_t size = piece_.size();
+        // 1: the byte ends the cell; 2: it is no plain ASCII (see SheetCell::plain).
+        unsigned char seen = 0;
+        std::size_t at = at_;
+        for (; at < size; ++at) {
+            const unsigned char kind = byteKinds_[static_cast<unsigned char>(bytes[at])];
+            if (kind == 1) break;
+            seen |= kind;
         }
-        Append(piece_.substr(start, at_ - start));
-        if (at_ < piece_.size()) EndOfUnquoted(piece_[at_++]);
+        at_ = at;
+        const std::string_view text = piece_.substr(start, at_ - start);
+        if (at_ == size) {
+            Append(text);
+            return;
+        }
+        // Most cells lie whole in one piece: made from the piece's bytes without a copy
+        // of their own first.
+        if (cell_.empty()) {
+            CountBytes(text.size());
+            EndCell(text, seen == 0);
+        } else {
+            Append(text);
+            EndCell();
+        }
+        EndOfUnquoted(bytes[at_++]);
     }
 
     void EndOfUnquoted(char c) {
-        EndCell();
         if (c == delimiter_) {
             state_ = State::CellStart;
             return;
@@ -199,28 +248,45 @@ private:
 
     void Append(std::string_view text) {
         if (text.empty()) return;
-        if (cell_.size() + text.size() > sheet_limits::kMaxCellBytes)
-            throw SheetError("The cell at " + Where(recordNumber_, cells_.size() + 1) +
-                                 " holds more than 16 MiB of text.",
-                             recordNumber_, cells_.size() + 1);
-        rowBytes_ += text.size();
-        if (rowBytes_ > sheet_limits::kMaxRowBytes)
-            throw SheetError("Row " + std::to_string(recordNumber_) + " holds more than 24 MiB of text.",
-                             recordNumber_);
+        CountBytes(text.size());
         cell_.append(text);
     }
 
-    void EndCell() {
-        if (cells_.size() >= sheet_limits::kMaxColumns)
-            throw SheetError("Row " + std::to_string(recordNumber_) + " has more than " +
-                                 std::to_string(sheet_limits::kMaxColumns) + " columns.",
+    // The bounds of a cell's and a row's text, for `more` bytes of the current cell.
+    void CountBytes(std::size_t more) {
+        if (cell_.size() + more > sheet_limits::kMaxCellBytes)
+            throw SheetError("The cell at " + Where(recordNumber_, cells_.size() + 1) +
+                                 " holds more than 16 MiB of text.",
+                             recordNumber_, cells_.size() + 1);
+        rowBytes_ += more;
+        if (rowBytes_ > sheet_limits::kMaxRowBytes)
+            throw SheetError("Row " + std::to_string(recordNumber_) + " holds more than 24 MiB of text.",
                              recordNumber_);
-        SheetCell& cell = cells_.emplace_back();
+    }
+
+    void EndCell() {
+        SheetCell& cell = NewCell();
         if (!cell_.empty()) {
             cell.kind = CellKind::Text;
             cell.text.swap(cell_);
             cell_.clear();
         }
+    }
+    // A cell whose text is all in `text` (cell_ is empty).
+    void EndCell(std::string_view text, bool plain) {
+        SheetCell& cell = NewCell();
+        if (!text.empty()) {
+            cell.kind = CellKind::Text;
+            cell.text.assign(text);
+            cell.plain = plain;
+        }
+    }
+    SheetCell& NewCell() {
+        if (cells_.size() >= sheet_limits::kMaxColumns)
+            throw SheetError("Row " + std::to_string(recordNumber_) + " has more than " +
+                                 std::to_string(sheet_limits::kMaxColumns) + " columns.",
+                             recordNumber_);
+        return cells_.emplace_back();
     }
 
     DetectedEncoding detected_;
@@ -234,6 +300,8 @@ private:
     State state_ = State::CellStart;
     std::size_t quoteRow_ = 0;
     std::size_t quoteColumn_ = 0;
+    std::array<unsigned char, 256> byteKinds_ = ByteKinds(delimiter_);
+    std::string_view text_;  // the bytes read, the byte-order mark included
     std::size_t recordNumber_ = 0;
     std::size_t rowBytes_ = 0;
     std::string cell_;
@@ -260,6 +328,43 @@ char FindDelimiter(std::string_view bytes) { return FindDelimiter(bytes, DetectE
 
 std::unique_ptr<ISheetReader> OpenDelimited(const FileContent& content) {
     return std::make_unique<DelimitedReader>(content);
+}
+
+std::optional<DelimitedRest> RestOfDelimited(const ISheetReader& reader) {
+    const auto* delimited = dynamic_cast<const DelimitedReader*>(&reader);
+    return delimited ? delimited->Rest() : std::nullopt;
+}
+
+std::size_t EndOfPart(std::string_view text, std::size_t from, std::size_t bytes) {
+    if (text.size() - from <= bytes) return text.size();
+    std::size_t at = from + bytes;
+    bool quoted = false;  // after an odd number of quotes; quotes are rare, memchr skips to each
+    for (const char* quote = text.data() + from, *end = text.data() + at;
+         (quote = static_cast<const char*>(std::memchr(quote, '"', static_cast<std::size_t>(end - quote))));
+         ++quote) {
+        quoted = !quoted;
+    }
+    const std::size_t reach = std::min(text.size(), at + bytes);
+    for (; at < reach; ++at) {
+        const char c = text[at];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+            ++at;
+            if (c == '\r' && at < text.size() && text[at] == '\n') ++at;
+            return at;
+        }
+    }
+    return reach == text.size() ? text.size() : std::string_view::npos;
+}
+
+std::unique_ptr<ISheetReader> OpenDelimitedPart(const DelimitedRest& rest, std::string_view part,
+                                                std::size_t rowsBefore) {
+    return std::make_unique<DelimitedReader>(rest, part, rowsBefore);
+}
+
+std::size_t RowsCounted(const ISheetReader& partReader) {
+    return dynamic_cast<const DelimitedReader&>(partReader).RowsCounted();
 }
 
 }  // namespace ql

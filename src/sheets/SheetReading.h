@@ -30,6 +30,9 @@ enum class CellKind : std::uint8_t {
 struct SheetCell {
     CellKind kind = CellKind::Empty;
     std::string text;  // UTF-8; empty for Empty
+    // Known to be ASCII without a line break or NUL (a reader that saw every byte says so;
+    // false says nothing).
+    bool plain = false;
 };
 
 struct SheetRow {

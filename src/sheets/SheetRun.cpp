@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "extract/CheckExtract.h"
 #include "extract/ImportFile.h"
+#include "sheets/DelimitedReader.h"
+#include "sheets/SheetLimits.h"
 #include "values/StringHelpers.h"
 
 namespace ql {
@@ -81,6 +88,7 @@ bool ToWindows1252(std::string_view utf8, std::string& out) {
 bool IsDataMarker(std::string_view value) {
     const std::string_view trimmed = TrimBlanksView(value);
     if (trimmed.size() != 10 && trimmed.size() != 12) return false;
+    if (trimmed.front() != '{' || trimmed.back() != '}') return false;
     const std::string upper = UpperCaseAscii(trimmed);
     return upper == "{BEGIN DATA}" || upper == "{END DATA}";
 }
@@ -115,6 +123,10 @@ class ExtractSink {
 public:
     explicit ExtractSink(IFileSystem& files) : files_(files) {}
     void Append(std::string_view bytes) {
+        if (scratch_ && buffer_.empty() && bytes.size() >= kScratchChunk) {
+            Write(bytes);
+            return;
+        }
         buffer_.append(bytes);
         if (scratch_ ? buffer_.size() >= kScratchChunk : buffer_.size() >= kSheetExtractInMemory)
             Spill();
@@ -134,12 +146,15 @@ private:
         if (scratch_) WriteOut();
     }
     void WriteOut() {
-        if (!buffer_.empty() && !scratch_->Write(buffer_)) {
+        if (!buffer_.empty()) Write(buffer_);
+        buffer_.clear();
+    }
+    void Write(std::string_view bytes) {
+        if (!scratch_->Write(bytes)) {
             throw SheetFailure(SheetProblem::Unreadable,
                                "The sheet's data could not be written to a temporary file "
                                "(is the disk full?).");
         }
-        buffer_.clear();
     }
 
     IFileSystem& files_;
@@ -249,26 +264,50 @@ Resolved Resolve(IFileSystem& files, const SheetOptions& options) {
     return resolved;
 }
 
+// The values made of some rows: the extract's lines, and where they came from.
+struct ConvertedRows {
+    std::string text;                       // the values' lines
+    std::size_t records = 0;
+    std::vector<std::uint32_t> rowOfRecord;  // sheet row of record k at k - 1
+    std::vector<CellFinding> findings;       // the first kReportDetailLimit of them
+    std::size_t cellErrors = 0;
+    std::size_t cellNotices = 0;
+
+    // Takes over `later`, the rows that follow these, its records counted on from these.
+    void Absorb(ConvertedRows& later) {
+        for (CellFinding& finding : later.findings) {
+            if (findings.size() >= kReportDetailLimit) break;
+            finding.record += records;
+            findings.push_back(std::move(finding));
+        }
+        records += later.records;
+        rowOfRecord.insert(rowOfRecord.end(), later.rowOfRecord.begin(), later.rowOfRecord.end());
+        cellErrors += later.cellErrors;
+        cellNotices += later.cellNotices;
+    }
+};
+
 // Makes the values of one row, finding what a cell cannot be as a value.
 class RowConverter {
 public:
-    RowConverter(SheetExtract& extract, ExtractSink& sink)
-        : extract_(extract), sink_(sink), selected_(extract.mapping.Selected()) {
+    RowConverter(const SheetMapping& mapping, ConvertedRows& out)
+        : out_(out), selected_(mapping.Selected()) {
         for (const ColumnMapping* column : selected_) {
-            digitsKept_.push_back(DigitsKept(extract.mapping.codes[*column->index], column->caption));
+            digitsKept_.push_back(DigitsKept(mapping.codes[*column->index], column->caption));
+            cellIndex_.push_back(column->column - 1);
         }
     }
 
     void Convert(const SheetRow& row) {
-        const std::size_t record = ++extract_.records;
-        extract_.rowOfRecord.push_back(static_cast<std::uint32_t>(row.number));
-        for (std::size_t q = 0; q < selected_.size(); ++q) {
-            const std::size_t cellIndex = selected_[q]->column - 1;
-            static const SheetCell kEmpty;
+        const std::size_t record = ++out_.records;
+        out_.rowOfRecord.push_back(static_cast<std::uint32_t>(row.number));
+        std::string& text = out_.text;
+        static const SheetCell kEmpty;
+        for (std::size_t q = 0; q < cellIndex_.size(); ++q) {
+            const std::size_t cellIndex = cellIndex_[q];
             const SheetCell& cell = cellIndex < row.cells.size() ? row.cells[cellIndex] : kEmpty;
             if (IsPlain(cell, digitsKept_[q])) {
-                sink_.Append(cell.text);
-                sink_.Append(kLineEnd);
+                text.append(cell.text).append(kLineEnd);
                 continue;
             }
             ValueOf(cell, digitsKept_[q]);
@@ -279,8 +318,7 @@ public:
                 AddFinding(record, q + 1, false, {});
                 std::swap(value_, restored_);
             }
-            sink_.Append(value_);
-            sink_.Append(kLineEnd);
+            text.append(value_).append(kLineEnd);
         }
     }
 
@@ -288,11 +326,15 @@ private:
     // Most cells go to the extract as they are: ASCII text (the same bytes in both
     // encodings) with no line break or NUL, no data marker, no number that may have lost
     // its zeros.
-    bool IsPlain(const SheetCell& cell, std::size_t digitsKept) const {
+    static bool IsPlain(const SheetCell& cell, std::size_t digitsKept) {
         if (cell.kind == CellKind::Error) return false;
-        for (const char ch : cell.text) {
-            const auto byte = static_cast<unsigned char>(ch);
-            if (byte >= 0x80 || byte == '\r' || byte == '\n' || byte == 0) return false;
+        if (!cell.plain) {
+            bool plain = true;
+            for (const char ch : cell.text) {
+                const auto byte = static_cast<unsigned char>(ch);
+                plain &= byte < 0x80 && byte != '\r' && byte != '\n' && byte != 0;
+            }
+            if (!plain) return false;
         }
         if (cell.text.size() >= 10 && IsDataMarker(cell.text)) return false;
         return cell.kind != CellKind::Number || digitsKept == 0;
@@ -317,8 +359,8 @@ private:
     }
 
     void AddFinding(std::size_t record, std::size_t position, bool error, const CellRule& rule) {
-        (error ? extract_.cellErrors : extract_.cellNotices) += 1;
-        if (extract_.findings.size() >= kReportDetailLimit) return;
+        (error ? out_.cellErrors : out_.cellNotices) += 1;
+        if (out_.findings.size() >= kReportDetailLimit) return;
         CellFinding finding;
         finding.record = record;
         finding.position = position;
@@ -327,17 +369,324 @@ private:
         finding.phrase = std::string(rule.phrase);
         finding.value = value_;
         if (!error) finding.stored = restored_;
-        extract_.findings.push_back(std::move(finding));
+        out_.findings.push_back(std::move(finding));
     }
 
-    SheetExtract& extract_;
-    ExtractSink& sink_;
+    ConvertedRows& out_;
     std::vector<const ColumnMapping*> selected_;
     std::vector<std::size_t> digitsKept_;  // per selected field: DigitsKept
+    std::vector<std::size_t> cellIndex_;   // per selected field: its cell in a row
     std::string value_;
     std::string restored_;
     const CellRule* rule_ = nullptr;
 };
+
+// Every row a reader has yet to give, converted on the calling thread; the lines go to
+// the sink a piece at a time.
+void ConvertRest(ISheetReader& reader, const SheetMapping& mapping, ConvertedRows& rows,
+                 ExtractSink& sink) {
+    RowConverter converter(mapping, rows);
+    SheetRow row;
+    while (NextRow(reader, row)) {
+        converter.Convert(row);
+        if (rows.text.size() >= kScratchChunk) {
+            sink.Append(rows.text);
+            rows.text.clear();
+        }
+    }
+    sink.Append(rows.text);
+    rows.text.clear();
+}
+
+// ---- the rest of a large delimited file, in parts on a pool of threads
+
+// Bytes of a part, and of the parts in hand at once (converted or not): the extract's
+// lines of a part are about as long as its bytes, so that memory stays bounded whatever
+// the file, a part being at most a record longer.
+constexpr std::size_t kPartBytes = std::size_t{1} << 20;
+constexpr std::size_t kPartsInHandBytes = std::size_t{8} << 20;
+
+struct SheetPart {
+    std::string_view bytes;
+    ConvertedRows rows;            // rows counted from 0 at the part's start
+    std::size_t rowsCounted = 0;
+    bool failedAsPart = false;     // read on its own, it failed: read on from its start
+    std::exception_ptr failure;    // anything else
+    bool done = false;
+};
+
+// A row of a part at most this long may be converted straight from the part's bytes.
+constexpr std::size_t kPlainRowBytes = std::size_t{1} << 20;
+
+struct PlainCell {
+    std::string_view text;
+    bool ascii = true;
+};
+
+// What a byte is to PlainCells: it ends an unquoted cell; only a reader can tell the row
+// (a quote within a cell, NUL, a line break within quotes); a byte past ASCII.
+constexpr unsigned char kEndsCell = 1, kNeedsReader = 2, kPastAscii = 4;
+using ByteKinds = std::array<unsigned char, 256>;
+
+ByteKinds KindsOfBytes(char delimiter, bool quoted) {
+    ByteKinds kinds{};
+    for (std::size_t byte = 0x80; byte < kinds.size(); ++byte) kinds[byte] = kPastAscii;
+    kinds[0] = kNeedsReader;
+    const unsigned char lineBreak = quoted ? kNeedsReader : kEndsCell;
+    kinds['\r'] = kinds['\n'] = lineBreak;
+    if (!quoted) {
+        kinds['"'] = kNeedsReader;
+        kinds[static_cast<unsigned char>(delimiter)] = kEndsCell;
+    }
+    return kinds;
+}
+
+// What the bytes hold, as kinds of ByteKinds; an unquoted cell's bytes end before the
+// first that ends the cell.
+unsigned char ScanCell(std::string_view bytes, std::size_t& at, std::size_t end,
+                       const ByteKinds& kinds) {
+    unsigned char seen = 0;
+    std::size_t pos = at;
+    for (; pos < end; ++pos) {
+        const unsigned char kind = kinds[static_cast<unsigned char>(bytes[pos])];
+        if (kind & kEndsCell) break;
+        seen |= kind;
+    }
+    at = pos;
+    return seen;
+}
+
+// The cells of the row at `at` when they are plain, `at` then past its line end; false
+// for a row that only a reader can tell: a quote within a cell, a doubled quote, NUL, a
+// line break within quotes, characters past ASCII in text not known to be valid UTF-8,
+// a row too long or too wide.
+bool PlainCells(std::string_view bytes, const ByteKinds (&kinds)[2], char delimiter,
+                bool utf8Checked, std::size_t& at, std::vector<PlainCell>& cells) {
+    const std::size_t start = at;
+    const std::size_t size = bytes.size();
+    cells.clear();
+    for (;;) {
+        if (cells.size() + 1 >= sheet_limits::kMaxColumns || at - start > kPlainRowBytes) return false;
+        std::size_t cellStart = at;
+        std::size_t cellEnd = at;
+        unsigned char seen = 0;
+        if (at < size && bytes[at] == '"') {
+            const std::size_t close = bytes.find('"', at + 1);
+            if (close == std::string_view::npos) return false;
+            cellStart = at + 1;
+            cellEnd = close;
+            std::size_t inner = cellStart;
+            seen = ScanCell(bytes, inner, cellEnd, kinds[1]);
+            at = close + 1;
+            if (at < size && bytes[at] != delimiter && bytes[at] != '\r' && bytes[at] != '\n') return false;
+        } else {
+            seen = ScanCell(bytes, at, size, kinds[0]);
+            cellEnd = at;
+        }
+        if ((seen & kNeedsReader) || ((seen & kPastAscii) && !utf8Checked)) return false;
+        cells.push_back({bytes.substr(cellStart, cellEnd - cellStart), (seen & kPastAscii) == 0});
+        if (at >= size || bytes[at] != delimiter) break;
+        ++at;
+    }
+    if (at < size) {
+        const bool crLf = bytes[at] == '\r' && at + 1 < size && bytes[at + 1] == '\n';
+        at += crLf ? 2 : 1;
+    }
+    while (!cells.empty() && cells.back().text.empty()) cells.pop_back();
+    return true;
+}
+
+// Converts the part's rows straight from its bytes while every selected cell becomes its
+// value unchanged but for the recoding to Windows-1252 (no finding at any cell). Gives
+// where it stopped (the start of the first row that is not so, for a reader to go on
+// from) and counts the rows read in `rowNumber`. What it gives is what a reader and a
+// RowConverter give.
+std::size_t ConvertPlainRows(std::string_view bytes, char delimiter, bool utf8Checked,
+                             const std::vector<std::size_t>& cellIndex, ConvertedRows& rows,
+                             std::size_t& rowNumber) {
+    const ByteKinds kinds[2] = {KindsOfBytes(delimiter, false), KindsOfBytes(delimiter, true)};
+    std::vector<PlainCell> cells;
+    std::string recoded;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t start = at;
+        if (!PlainCells(bytes, kinds, delimiter, utf8Checked, at, cells)) return start;
+        if (cells.empty()) {  // a row of empty cells is skipped, its number too
+            ++rowNumber;
+            continue;
+        }
+        const std::size_t textSize = rows.text.size();
+        for (const std::size_t index : cellIndex) {
+            std::string_view value;
+            if (index < cells.size()) {
+                value = cells[index].text;
+                if (!cells[index].ascii) {
+                    if (!ToWindows1252(value, recoded)) value = {};
+                    else value = recoded;
+                    if (value.empty()) {
+                        rows.text.resize(textSize);
+                        return start;
+                    }
+                }
+            }
+            if (value.size() >= 10 && IsDataMarker(value)) {
+                rows.text.resize(textSize);
+                return start;
+            }
+            rows.text.append(value).append(kLineEnd);
+        }
+        ++rowNumber;
+        ++rows.records;
+        rows.rowOfRecord.push_back(static_cast<std::uint32_t>(rowNumber));
+    }
+    return at;
+}
+
+// The calling thread cuts the parts a few ahead and takes them in order; the pool's
+// threads convert whichever part is next.
+class PartPool {
+public:
+    PartPool(const DelimitedRest& rest, const SheetMapping& mapping, std::size_t partBytes,
+             unsigned threads)
+        : rest_(rest), mapping_(mapping), partBytes_(partBytes) {
+        for (const ColumnMapping* column : mapping.Selected()) cellIndex_.push_back(column->column - 1);
+        for (unsigned i = 0; i < threads; ++i) pool_.emplace_back([this] { Work(); });
+    }
+    ~PartPool() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& thread : pool_) thread.join();
+    }
+    PartPool(const PartPool&) = delete;
+    PartPool& operator=(const PartPool&) = delete;
+
+    // The next part once converted; false after the last.
+    bool Next(SheetPart& part) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        CutParts();
+        if (parts_.empty()) return false;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return parts_.front().done; });
+        part = std::move(parts_.front());
+        parts_.pop_front();
+        inHand_ -= part.bytes.size();
+        return true;
+    }
+    std::size_t OffsetOf(const SheetPart& part) const {
+        return static_cast<std::size_t>(part.bytes.data() - rest_.text.data());
+    }
+    // Where no more parts could be cut, after the last part: the rest is read on one thread.
+    std::optional<std::size_t> Uncut() const { return uncut_; }
+
+private:
+    void CutParts() {
+        while (cut_ < rest_.text.size() && (parts_.empty() || inHand_ < kPartsInHandBytes)) {
+            const std::size_t end = EndOfPart(rest_.text, cut_, partBytes_);
+            if (end == std::string_view::npos) {
+                uncut_ = cut_;
+                cut_ = rest_.text.size();
+                return;
+            }
+            SheetPart& part = parts_.emplace_back();
+            part.bytes = rest_.text.substr(cut_, end - cut_);
+            inHand_ += part.bytes.size();
+            waiting_.push_back(&part);
+            cut_ = end;
+        }
+    }
+    void Work() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+            if (stopping_) return;
+            SheetPart& part = *waiting_.front();
+            waiting_.pop_front();
+            lock.unlock();
+            Convert(part);
+            lock.lock();
+            part.done = true;
+            changed_.notify_all();
+        }
+    }
+    void Convert(SheetPart& part) const {
+        try {
+            // An extract's line per cell where the sheet has a delimiter: a little longer.
+            part.rows.text.reserve(part.bytes.size() + part.bytes.size() / 4 + 64);
+            std::size_t rowNumber = 0;
+            const std::size_t plainEnd =
+                ConvertPlainRows(part.bytes, rest_.delimiter, rest_.checked, cellIndex_, part.rows,
+                                 rowNumber);
+            part.rowsCounted = rowNumber;
+            if (plainEnd == part.bytes.size()) return;
+            const std::unique_ptr<ISheetReader> reader =
+                OpenDelimitedPart(rest_, part.bytes.substr(plainEnd), rowNumber);
+            RowConverter converter(mapping_, part.rows);
+            SheetRow row;
+            while (reader->NextRow(row)) converter.Convert(row);
+            part.rowsCounted = RowsCounted(*reader);
+        } catch (const SheetError&) {
+            part.failedAsPart = true;
+        } catch (...) {
+            part.failure = std::current_exception();
+        }
+    }
+
+    const DelimitedRest& rest_;
+    const SheetMapping& mapping_;
+    const std::size_t partBytes_;
+    std::vector<std::size_t> cellIndex_;  // per selected field: its cell in a row
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<SheetPart> parts_;      // cut and not yet taken, in order
+    std::deque<SheetPart*> waiting_;   // of those, the ones no thread has taken
+    std::size_t cut_ = 0;
+    std::optional<std::size_t> uncut_;
+    std::size_t inHand_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> pool_;
+};
+
+// Every row after the header. The rest of a large UTF-8 file is read in parts on several
+// threads; where a part read on its own fails (a quote within an unquoted cell misled
+// the cutting, or the text is broken there), or where no part can be cut, reading goes on
+// from there on this thread, as it would have gone from the file's start.
+void ConvertAfterHeader(ISheetReader& reader, const SheetMapping& mapping,
+                        const SheetOptions& options, ConvertedRows& rows, ExtractSink& sink) {
+    const std::optional<DelimitedRest> rest = RestOfDelimited(reader);
+    const unsigned threads =
+        options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t partBytes = options.partBytes != 0 ? options.partBytes : kPartBytes;
+    if (!rest || threads < 2 || rest->text.size() < 4 * partBytes) {
+        ConvertRest(reader, mapping, rows, sink);
+        return;
+    }
+    std::size_t rowsBefore = rest->rowsBefore;
+    std::optional<std::size_t> readOnFrom;
+    {
+        PartPool pool(*rest, mapping, partBytes, threads);
+        SheetPart part;
+        while (pool.Next(part)) {
+            if (part.failure) std::rethrow_exception(part.failure);
+            if (part.failedAsPart) {
+                readOnFrom = pool.OffsetOf(part);
+                break;
+            }
+            for (std::uint32_t& row : part.rows.rowOfRecord) row += static_cast<std::uint32_t>(rowsBefore);
+            rowsBefore += part.rowsCounted;
+            sink.Append(part.rows.text);
+            rows.Absorb(part.rows);
+        }
+        if (!readOnFrom) readOnFrom = pool.Uncut();
+    }
+    if (readOnFrom) {
+        const std::unique_ptr<ISheetReader> restReader =
+            OpenDelimitedPart(*rest, rest->text.substr(*readOnFrom), rowsBefore);
+        ConvertRest(*restReader, mapping, rows, sink);
+    }
+}
 
 std::string ExtractHead(const SheetMapping& mapping) {
     const std::string bits = mapping.KeyBits();
@@ -561,9 +910,13 @@ SheetExtract MakeSheetExtract(IFileSystem& files, const std::string& sheetFile,
 
     ExtractSink sink(files);
     sink.Append(ExtractHead(extract.mapping));
-    RowConverter converter(extract, sink);
-    SheetRow row;
-    while (NextRow(*sheet.reader, row)) converter.Convert(row);
+    ConvertedRows rows;
+    ConvertAfterHeader(*sheet.reader, extract.mapping, options, rows, sink);
+    extract.records = rows.records;
+    extract.rowOfRecord = std::move(rows.rowOfRecord);
+    extract.findings = std::move(rows.findings);
+    extract.cellErrors = rows.cellErrors;
+    extract.cellNotices = rows.cellNotices;
     // A sheet cut short or rewritten while it was read gives no result at all.
     if (sheet.content.Changed()) {
         throw SheetFailure(SheetProblem::Unreadable,

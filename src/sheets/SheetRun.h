@@ -38,6 +38,10 @@ struct SheetOptions {
         open;
     // Told the mapping in effect once it is made, before any value (to print or save it).
     std::function<void(const SheetMapping&)> mapped;
+    // A large delimited file is read in parts on several threads: how many (0: one per
+    // processor) and how many bytes a part has (0: 1 MiB).
+    unsigned threads = 0;
+    std::size_t partBytes = 0;
 };
 
 // The sheet as the Column Mapping window shows it before anything is converted.

@@ -1,6 +1,7 @@
 #include "sheets/TextDecoding.h"
 
 #include <array>
+#include <cstring>
 
 namespace ql {
 
@@ -59,11 +60,16 @@ DetectedEncoding DetectEncoding(std::string_view bytes) {
 std::size_t FirstInvalidUtf8(std::string_view bytes) {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        // Plain ASCII eight bytes at a time: the common case of a large file.
+        // Plain ASCII 32 bytes, then eight bytes at a time: the common case of a large file.
+        while (at + 32 <= bytes.size()) {
+            std::uint64_t words[4];
+            std::memcpy(words, bytes.data() + at, sizeof words);
+            if ((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ULL) break;
+            at += 32;
+        }
         while (at + 8 <= bytes.size()) {
             std::uint64_t word = 0;
-            for (std::size_t i = 0; i < 8; ++i)
-                word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+            std::memcpy(&word, bytes.data() + at, sizeof word);
             if (word & 0x8080808080808080ULL) break;
             at += 8;
         }
@@ -101,6 +107,9 @@ char32_t Windows1252CodePoint(unsigned char byte) {
 TextDecoder::TextDecoder(std::string_view bytes, DetectedEncoding detected)
     : rest_(bytes.substr(detected.markLength)), encoding_(detected.encoding),
       checked_(detected.encoding == TextEncoding::Utf8 && detected.markLength == 0) {}
+
+TextDecoder::TextDecoder(std::string_view utf8, bool checked)
+    : rest_(utf8), encoding_(TextEncoding::Utf8), checked_(checked) {}
 
 std::string_view TextDecoder::NextPiece() {
     if (failed_) throw UndecodableText{encoding_};

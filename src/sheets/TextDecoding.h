@@ -37,6 +37,8 @@ public:
     // `detected` is DetectEncoding's for these bytes (or for the whole of which they are the
     // start): UTF-8 without a mark has been found valid there.
     TextDecoder(std::string_view bytes, DetectedEncoding detected);
+    // A part of UTF-8 text, without a mark; `checked` when it is known to be valid.
+    TextDecoder(std::string_view utf8, bool checked);
     // The next piece of UTF-8 text; empty at the end. A piece is valid until the next call.
     std::string_view NextPiece();
 

@@ -21,10 +21,13 @@ constexpr std::int64_t kMaxMarkupBytes = 16 << 20;
 
 XML_Parser Expat(void* parser) { return static_cast<XML_Parser>(parser); }
 
+// One pass over the name: names are short, and there are several for every cell.
 std::string_view LocalName(const char* name) {
-    const std::string_view full(name);
-    const auto separator = full.rfind(kPrefixSeparator);
-    return separator == std::string_view::npos ? full : full.substr(separator + 1);
+    const char* local = name;
+    const char* at = name;
+    for (; *at != '\0'; ++at)
+        if (*at == kPrefixSeparator) local = at + 1;
+    return {local, static_cast<std::size_t>(at - local)};
 }
 
 }  // namespace
