@@ -40,7 +40,69 @@ char* WriteValue(char* out, const std::string& value) {
     return out + size;
 }
 
+// Collects small pieces up to a megabyte before handing them on; a long run of bytes that
+// needs no change goes through by itself.
+class PieceWriter {
+public:
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+    explicit PieceWriter(const CommaTextSink& sink) : sink_(sink) {}
+    void Put(char ch) {
+        if (buffer_.size() >= kPieceBytes) Flush();
+        buffer_.push_back(ch);
+    }
+    void Put(std::string_view bytes) {
+        if (buffer_.size() + bytes.size() <= kPieceBytes) {
+            buffer_.append(bytes);
+            return;
+        }
+        Flush();
+        sink_(bytes);
+    }
+    void Flush() {
+        if (!buffer_.empty()) sink_(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    const CommaTextSink& sink_;
+    std::string buffer_;
+};
+
+void PutValue(PieceWriter& out, std::string_view value) {
+    const bool quoted = std::any_of(value.begin(), value.end(), [](char ch) {
+        return kForcesQuotes[static_cast<unsigned char>(ch)];
+    });
+    if (!quoted) {
+        out.Put(value);
+        return;
+    }
+    out.Put('"');
+    for (std::size_t quote = value.find('"'); quote != std::string_view::npos;
+         quote = value.find('"')) {
+        out.Put(value.substr(0, quote + 1));
+        out.Put('"');  // an inner quote doubled
+        value.remove_prefix(quote + 1);
+    }
+    out.Put(value);
+    out.Put('"');
+}
+
 }  // namespace
+
+void WriteCommaLineInPieces(const std::vector<std::string_view>& values, const CommaTextSink& sink) {
+    PieceWriter out(sink);
+    if (values.size() == 1 && values.front().empty()) {
+        out.Put("\"\"");
+    } else {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) out.Put(',');
+            PutValue(out, values[i]);
+        }
+    }
+    out.Put("\r\n");
+    out.Flush();
+}
 
 std::size_t CommaTextBound(const std::vector<std::string>& values) {
     std::size_t longest = values.size() + 2;  // the commas, or the two quotes of ""
