@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace ql {
 
@@ -69,11 +71,32 @@ private:
     std::string buffer_;
 };
 
+// Whether a value needs quotes, eight bytes at a time: only a word that holds a byte below
+// "!" (or a NUL), a "," or a '"' is looked at byte by byte.
+bool NeedsQuotes(std::string_view value) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = kOnes * 0x80;
+    const auto below = [](std::uint64_t word, unsigned char limit) {
+        return (word - kOnes * limit) & ~word & kHighs;
+    };
+    const auto holds = [&](std::uint64_t word, char ch) {
+        return below(word ^ (kOnes * static_cast<unsigned char>(ch)), 1);
+    };
+    const auto forces = [](char ch) { return kForcesQuotes[static_cast<unsigned char>(ch)]; };
+    std::size_t at = 0;
+    for (; at + 8 <= value.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, value.data() + at, sizeof word);
+        if ((below(word, '!') | holds(word, ',') | holds(word, '"')) != 0 &&
+            std::any_of(value.begin() + at, value.begin() + at + 8, forces)) {
+            return true;
+        }
+    }
+    return std::any_of(value.begin() + at, value.end(), forces);
+}
+
 void PutValue(PieceWriter& out, std::string_view value) {
-    const bool quoted = std::any_of(value.begin(), value.end(), [](char ch) {
-        return kForcesQuotes[static_cast<unsigned char>(ch)];
-    });
-    if (!quoted) {
+    if (!NeedsQuotes(value)) {
         out.Put(value);
         return;
     }

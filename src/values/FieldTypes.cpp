@@ -380,8 +380,15 @@ LongVerdict DeliveryPointLong(std::string_view value, const ValueContext&, std::
 // The bytes the cleaning of an amount or number removes: "$" (not for code 'w'), "+",
 // "," and, for code 'c', "-".
 template <char kCode>
-bool IsCleanedAway(char ch) {
-    return (ch == '$' && kCode != 'w') || ch == '+' || ch == ',' || (kCode == 'c' && ch == '-');
+constexpr std::string_view kCleanedAway = kCode == 'c' ? "$+,-" : kCode == 'w' ? "+," : "$+,";
+
+// Looked for one byte at a time: each search runs through the value at memory speed.
+template <char kCode>
+bool HoldsCleanedAway(std::string_view value) {
+    for (const char ch : kCleanedAway<kCode>) {
+        if (value.find(ch) != std::string_view::npos) return true;
+    }
+    return false;
 }
 
 // A byte that survives the cleaning and that no number may hold: the value is unreadable.
@@ -396,7 +403,7 @@ template <char kCode>
 LongVerdict NumberLong(std::string_view value, const ValueContext& context, std::string& stored) {
     const char separator = context.settings.decimalSeparator;
     if (TrimBlanksView(value).empty()) return LongVerdict::NeedsCopy;
-    if (std::any_of(value.begin(), value.end(), IsCleanedAway<kCode>)) {
+    if (HoldsCleanedAway<kCode>(value)) {
         if (!CommaRule(value, context)) return LongVerdict::Rejected;
         const bool foreign = kCode != 'w' && std::any_of(value.begin(), value.end(), [&](char ch) {
             return IsForeignToNumbers(ch, separator);

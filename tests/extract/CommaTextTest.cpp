@@ -88,9 +88,11 @@ TEST(CommaLineInPieces, WritesWhatJoiningWrites) {
     const std::string plain(3u << 20, 'a');
     std::string quoted(3u << 20, 'b');
     for (std::size_t i = 0; i < quoted.size(); i += 1000) quoted[i] = '"';
+    std::string tabbed(2u << 20, 'c');
+    tabbed[1500001] = '\t';
     const std::vector<std::vector<std::string>> records = {
         {""},          {"", ""}, {}, {"a", "b,c", "\"d\""}, {plain},
-        {"x", quoted}, {quoted, "", plain, "y z"},
+        {"x", quoted}, {quoted, "", plain, "y z"}, {tabbed, plain + ","},
     };
     for (const std::vector<std::string>& record : records) {
         const std::vector<std::string_view> views(record.begin(), record.end());

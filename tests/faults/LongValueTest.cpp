@@ -22,10 +22,10 @@ constexpr std::uint64_t kValueBytes = std::uint64_t{2} << 30;
 constexpr std::uint64_t kDiskNeeded = std::uint64_t{5} << 30;
 constexpr std::uint64_t kAllowance = std::uint64_t{64} << 20;
 
-// 16 bytes: blanks and quotes make the value quoted, with its quotes doubled, as free
+// 4 KiB: blanks and quotes make the value quoted, with its quotes doubled, as free
 // text; as an amount it is unreadable ("12.3.4").
-constexpr std::string_view kPiece = "ab \"cd\" 12.3.4 x";
-constexpr std::string_view kQuotedPiece = "ab \"\"cd\"\" 12.3.4 x";
+const std::string kPiece = "ab \"cd\" 12.3.4 " + std::string(4096 - 15, 'x');
+const std::string kQuotedPiece = "ab \"\"cd\"\" 12.3.4 " + std::string(4096 - 15, 'x');
 
 // The KEY lines of 1098-E selecting only the first name line (code '$') or only box 1
 // (code 'c'): the same length, so one file serves both by rewriting its second line.
@@ -42,7 +42,7 @@ bool WriteLongExtract(const std::string& path, std::uint64_t pieces) {
     std::ofstream out(path, std::ios::binary);
     out << Head(kTextKey);
     std::string block;
-    for (int i = 0; i < (1 << 16); ++i) block += kPiece;  // 1 MiB
+    for (int i = 0; i < 256; ++i) block += kPiece;  // 1 MiB
     const std::uint64_t perBlock = block.size() / kPiece.size();
     for (std::uint64_t left = pieces; left > 0;) {
         const std::uint64_t now = std::min(left, perBlock);
@@ -73,7 +73,7 @@ bool FileIs(const std::string& path, std::string_view head, std::string_view pie
     };
     if (!next(head.size()) || chunk != head) return false;
     std::string block;
-    for (int i = 0; i < (1 << 16); ++i) block += piece;
+    for (int i = 0; i < 256; ++i) block += piece;
     const std::uint64_t perBlock = block.size() / piece.size();
     for (std::uint64_t left = pieces; left > 0;) {
         const std::uint64_t now = std::min(left, perBlock);
@@ -116,11 +116,10 @@ protected:
 TEST_F(LongValue, TwoGibibyteValueCostsNoMoreThanTheExtractAndSixtyFourMebibytes) {
     if (!DiskHasRoom(work)) GTEST_SKIP() << "less than 5 GiB free in " << work;
     // What a value of one piece gives, to know the import line around the long one.
-    const std::string small = WriteExtract("small.txt", Head(kTextKey) + std::string(kPiece) +
-                                                            std::string(kTail));
+    const std::string small = WriteExtract("small.txt", Head(kTextKey) + kPiece + std::string(kTail));
     ASSERT_EQ(RunTool(Verify(small)).exitCode, 0);
     const std::string smallImport = ReadBytes((work / "2019DM_small.txt").string());
-    const std::string quotedSmall = "\"" + std::string(kQuotedPiece) + "\"";
+    const std::string quotedSmall = "\"" + kQuotedPiece + "\"";
     ASSERT_TRUE(smallImport.starts_with(quotedSmall)) << smallImport;
     const std::string importTail = smallImport.substr(quotedSmall.size());
 
