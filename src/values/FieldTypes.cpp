@@ -342,8 +342,7 @@ enum class LongVerdict { Rejected, KeepsValue, Stored, NeedsCopy };
 using LongRule = LongVerdict (*)(std::string_view value, const ValueContext& context,
                                  std::string& stored);
 
-// Free text, the codes of a list (stored as supplied) and a TIN type other than "1" or
-// "2": the value as it is.
+// Free text and the codes of a list (stored as supplied): the value as it is.
 LongVerdict KeepLong(std::string_view, const ValueContext&, std::string&) {
     return LongVerdict::KeepsValue;
 }
@@ -443,7 +442,9 @@ LongRule LongRuleOf(char code) {
         case 'd':
         case 'b': return DateLong<false>;
         case 'u': return DeliveryPointLong;
-        case 'O': return CopyLong;  // upper-cased
+        case 'O':  // upper-cased
+        case 'T':  // a TIN's write-back may replace it within the record
+            return CopyLong;
         default: return KeepLong;
     }
 }
