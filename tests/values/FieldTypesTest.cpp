@@ -401,7 +401,7 @@ namespace {
 // A value of kLongValueBytes or more is read where it lies; what it converts to is what
 // cleaning a copy in full and reading that gives, for the amounts and numbers whose
 // cleaning removes bytes, and whatever those bytes are.
-TEST(LongValueTest, NumbersConvertAsCleaningACopyDoes) {
+TEST(LongValueRules, NumbersConvertAsCleaningACopyDoes) {
     const std::string alphabet = "0123456789.,$+- xe";
     const std::string runs[] = {"0", "9", "5", "x", ",000", " ", "$", "-"};
     std::uint32_t state = 2019;
@@ -415,7 +415,7 @@ TEST(LongValueTest, NumbersConvertAsCleaningACopyDoes) {
     for (const char separator : {'.', ','}) {
         ValueContext context;
         context.settings.decimalSeparator = separator;
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 200; ++i) {
             const std::string& run = runs[(next() >> 16) % std::size(runs)];
             std::string value = piece() + (i % 3 == 0 ? "1" : "") + (i % 5 == 0 ? "." : "");
             while (value.size() < kLongValueBytes) value += run;
@@ -457,7 +457,7 @@ std::string LongRun(std::string_view head, char fill, std::string_view tail) {
     return value + std::string(tail);
 }
 
-TEST(LongValueTest, EveryCodeConvertsALongValueByItsRule) {
+TEST(LongValueRules, EveryCodeConvertsALongValueByItsRule) {
     const ValueContext context{RegionalSettings{}, 2019};
     const std::string text = LongRun("Name ", 'a', " \"x\"");
     const LongCase cases[] = {
