@@ -18,6 +18,9 @@ std::string_view TakeLines(std::string_view& rest, std::size_t lines) {
     return taken;
 }
 
+// The room a chunk's lines keep for the next chunk: more only after an outsized record.
+constexpr std::size_t kChunkRoom = std::size_t{32} << 20;
+
 struct Chunk {
     std::string_view text;
     std::size_t first = 0;  // its first record, counted from 0
@@ -48,7 +51,7 @@ void ConvertChunk(const ChunkedConversion& work, Chunk& chunk, RecordConverter& 
                   const std::function<void(const RecordConverter&)>& write = {}) {
     converter.WatchWith(observer);
     converter.Reset();
-    chunk.lines.Clear();
+    chunk.lines.Clear(kChunkRoom);
     chunk.converted = 0;
     chunk.rejected.reset();
     const std::size_t rejectedBefore = converter.RejectedValues();

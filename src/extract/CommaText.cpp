@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace ql {
 
@@ -40,7 +42,90 @@ char* WriteValue(char* out, const std::string& value) {
     return out + size;
 }
 
+// Collects small pieces up to a megabyte before handing them on; a long run of bytes that
+// needs no change goes through by itself.
+class PieceWriter {
+public:
+    static constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+
+    explicit PieceWriter(const CommaTextSink& sink) : sink_(sink) {}
+    void Put(char ch) {
+        if (buffer_.size() >= kPieceBytes) Flush();
+        buffer_.push_back(ch);
+    }
+    void Put(std::string_view bytes) {
+        if (buffer_.size() + bytes.size() <= kPieceBytes) {
+            buffer_.append(bytes);
+            return;
+        }
+        Flush();
+        sink_(bytes);
+    }
+    void Flush() {
+        if (!buffer_.empty()) sink_(buffer_);
+        buffer_.clear();
+    }
+
+private:
+    const CommaTextSink& sink_;
+    std::string buffer_;
+};
+
+// Whether a value needs quotes, eight bytes at a time: only a word that holds a byte below
+// "!" (or a NUL), a "," or a '"' is looked at byte by byte.
+bool NeedsQuotes(std::string_view value) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = kOnes * 0x80;
+    const auto below = [](std::uint64_t word, unsigned char limit) {
+        return (word - kOnes * limit) & ~word & kHighs;
+    };
+    const auto holds = [&](std::uint64_t word, char ch) {
+        return below(word ^ (kOnes * static_cast<unsigned char>(ch)), 1);
+    };
+    const auto forces = [](char ch) { return kForcesQuotes[static_cast<unsigned char>(ch)]; };
+    std::size_t at = 0;
+    for (; at + 8 <= value.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, value.data() + at, sizeof word);
+        if ((below(word, '!') | holds(word, ',') | holds(word, '"')) != 0 &&
+            std::any_of(value.begin() + at, value.begin() + at + 8, forces)) {
+            return true;
+        }
+    }
+    return std::any_of(value.begin() + at, value.end(), forces);
+}
+
+void PutValue(PieceWriter& out, std::string_view value) {
+    if (!NeedsQuotes(value)) {
+        out.Put(value);
+        return;
+    }
+    out.Put('"');
+    for (std::size_t quote = value.find('"'); quote != std::string_view::npos;
+         quote = value.find('"')) {
+        out.Put(value.substr(0, quote + 1));
+        out.Put('"');  // an inner quote doubled
+        value.remove_prefix(quote + 1);
+    }
+    out.Put(value);
+    out.Put('"');
+}
+
 }  // namespace
+
+void WriteCommaLineInPieces(const std::vector<std::string_view>& values, const CommaTextSink& sink) {
+    PieceWriter out(sink);
+    if (values.size() == 1 && values.front().empty()) {
+        out.Put("\"\"");
+    } else {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (i > 0) out.Put(',');
+            PutValue(out, values[i]);
+        }
+    }
+    out.Put("\r\n");
+    out.Flush();
+}
 
 std::size_t CommaTextBound(const std::vector<std::string>& values) {
     std::size_t longest = values.size() + 2;  // the commas, or the two quotes of ""

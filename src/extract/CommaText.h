@@ -1,6 +1,7 @@
 #pragma once
 // One output record as one line of comma-separated values.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,13 @@ std::size_t CommaTextBound(const std::vector<std::string>& values);
 // Writes the comma text of `values` at `out`, which has room for CommaTextBound bytes;
 // returns the end of what it wrote.
 char* WriteCommaText(char* out, const std::vector<std::string>& values);
+
+// Receives a line of comma text piece by piece.
+using CommaTextSink = std::function<void(std::string_view piece)>;
+// The comma text of `values` and CR LF, the same bytes as WriteCommaText's, handed to
+// `sink` in pieces of about a megabyte or less: a long value goes through as it lies (or,
+// where it needs quotes, a megabyte at a time), never copied whole.
+void WriteCommaLineInPieces(const std::vector<std::string_view>& values, const CommaTextSink& sink);
 
 // The comma text of the records of one run whose fields are mostly fixed: the text
 // between the fields that change from record to record (the dynamic ones) is made once.
@@ -54,6 +62,12 @@ public:
     void Reserve(std::size_t bytes) { Room(bytes); }
     // Forgets the lines, keeps the room.
     void Clear() { used_ = 0; }
+    // Forgets the lines, and gives the room back when it is more than `room` bytes: what
+    // one outsized record needed is not kept for the ordinary ones after it.
+    void Clear(std::size_t room) {
+        if (bytes_.size() > room) bytes_ = std::string();
+        used_ = 0;
+    }
     // Gives the room back too.
     void Release() {
         bytes_ = std::string();

@@ -28,12 +28,24 @@ RecordConverter::RecordConverter(const ConversionPlan& plan, const ValueContext&
 
 void RecordConverter::Reset() {
     output_.assign(plan_.defaults.begin(), plan_.defaults.end());
+    longValues_.clear();
+}
+
+// After a record with a long value: its views go, and so does the room an entry took for
+// a long value's copy, which the ordinary records after it would otherwise keep.
+void RecordConverter::ForgetLongValues() {
+    longValues_.clear();
+    for (std::string& entry : output_) {
+        if (entry.capacity() >= kLongValueBytes) std::string().swap(entry);
+    }
+    hadLongValue_ = false;
 }
 
 // Unselected fields hold their defaults, and every selected field's entry is replaced by
 // its conversion (a record with a rejected value is never written): only the TIN-type
 // column, which a TIN's write-back may have changed, needs its default back.
 bool RecordConverter::Convert(std::size_t record, LineCursor& lines) {
+    if (hadLongValue_) ForgetLongValues();
     if (plan_.tinTypeIndex >= 0) {
         TinTypeColumn().assign(plan_.defaults[static_cast<std::size_t>(plan_.tinTypeIndex)]);
     }
@@ -45,6 +57,10 @@ bool RecordConverter::Convert(std::size_t record, LineCursor& lines) {
         if (!lines.Next(line)) line = {};
         const std::string_view value = TrimBlanksView(line);
         const ConversionOutcome outcome = field.rule(value, context_, output_[field.index]);
+        if (value.size() >= kLongValueBytes) [[unlikely]] {
+            hadLongValue_ = true;
+            if (outcome.storedIsValue) longValues_.emplace_back(field.index, value);
+        }
         if (observer_ && (!outcome.accepted || field.watched)) {
             Tell(record, q + 1, field, line, value, outcome);
         }
@@ -78,10 +94,16 @@ void RecordConverter::Tell(std::size_t record, std::size_t position, const Plann
     event.line = line;
     event.value = value;
     event.accepted = outcome.accepted;
-    if (outcome.accepted) event.stored = output_[field.index];
+    if (outcome.accepted) event.stored = outcome.storedIsValue ? value : output_[field.index];
     event.errorPhrase = outcome.errorPhrase;
     event.tinType = outcome.tinType;
     observer_->Value(event);
+}
+
+void RecordConverter::WriteLine(const CommaTextSink& sink) const {
+    std::vector<std::string_view> values(output_.begin(), output_.end());
+    for (const auto& [index, value] : longValues_) values[index] = value;
+    WriteCommaLineInPieces(values, sink);
 }
 
 // Keeps the TIN-type column as it stands before a write-back may replace it.

@@ -66,8 +66,22 @@ public:
     // `lines` (empty values past their end). False when a value was rejected.
     bool Convert(std::size_t record, LineCursor& lines);
     // Appends the output record's comma text and CR LF.
-    void AppendLine(CommaLines& out) const { out.Append(plan_.layout, output_); }
+    void AppendLine(CommaLines& out) const {
+        if (longValues_.empty()) {
+            out.Append(plan_.layout, output_);
+        } else {
+            WriteLine([&out](std::string_view piece) { out.AppendBytes(piece); });
+        }
+    }
+    // True when the record holds a long value kept as supplied (see Output).
+    bool HoldsLongValues() const { return !longValues_.empty(); }
+    // Hands the output record's comma text and CR LF to `sink` in pieces, a long value
+    // kept as supplied straight from the extract.
+    void WriteLine(const CommaTextSink& sink) const;
 
+    // The output record. A value of kLongValueBytes or more that its rule keeps as it is
+    // is not copied here (its entry is empty): it is read from the extract when the
+    // record's comma text is written.
     const std::vector<std::string>& Output() const { return output_; }
     std::vector<std::string> TakeOutput() { return std::move(output_); }
     // The first rejected value of the last record that had one.
@@ -81,11 +95,15 @@ private:
     void NoteTinTypeBefore();
     void EndRecord(std::size_t record, bool accepted, bool wroteTinType);
     std::string& TinTypeColumn() { return output_[static_cast<std::size_t>(plan_.tinTypeIndex)]; }
+    void ForgetLongValues();
 
     const ConversionPlan& plan_;
     const ValueContext& context_;
     IRecordObserver* observer_ = nullptr;
     std::vector<std::string> output_;
+    // The long values of the record kept as supplied: catalogue index and the value.
+    std::vector<std::pair<std::size_t, std::string_view>> longValues_;
+    bool hadLongValue_ = false;  // since the last record: entries may hold outsized room
     std::string tinTypeBefore_;
     RejectedValue rejected_;
     std::size_t rejectedValues_ = 0;

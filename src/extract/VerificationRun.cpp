@@ -105,6 +105,12 @@ void OutputLines::CountOnly() {
 void OutputLines::AppendRecord(const RecordConverter& converter) {
     ++count_;
     if (keeping_ == Keeping::CountOnly) return;
+    if (converter.HoldsLongValues() && keeping_ == Keeping::Streamed) {
+        // A long value goes from the extract to the file as it lies, after what is buffered.
+        Flush();
+        converter.WriteLine([this](std::string_view piece) { WriteOut(piece); });
+        return;
+    }
     converter.AppendLine(lines_);
     if (keeping_ == Keeping::Streamed && lines_.Size() >= kStreamBufferBytes) Flush();
 }
@@ -113,7 +119,9 @@ void OutputLines::AppendRecord(const RecordConverter& converter) {
 // when the whole content was written at once; the lines after it are only counted.
 void OutputLines::Flush() {
     WriteOut(Bytes());
-    lines_.Clear();
+    // Room that an outsized record took is given back: the buffer stays bounded.
+    lines_.Clear(2 * kStreamBufferBytes);
+    lines_.Reserve(kStreamBufferBytes + kStreamBufferBytes / 4);
 }
 
 void OutputLines::WriteOut(std::string_view bytes) {

@@ -1,6 +1,9 @@
 #include "FieldTypes.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <utility>
@@ -340,19 +343,166 @@ CellFormat CellFormatOf(char code) {
 
 namespace {
 
+// How a rule treats a value of kLongValueBytes or more, read where it lies: rejected,
+// kept as it is, replaced by a short result in `stored`, or copied and converted by the
+// rule itself where reading it in place would not give the same result.
+enum class LongVerdict { Rejected, KeepsValue, Stored, NeedsCopy };
+using LongRule = LongVerdict (*)(std::string_view value, const ValueContext& context,
+                                 std::string& stored);
+
+// Free text and the codes of a list (stored as supplied): the value as it is.
+LongVerdict KeepLong(std::string_view, const ValueContext&, std::string&) {
+    return LongVerdict::KeepsValue;
+}
+
+// SSNs and TINs (9 to 11 characters), indicators, wager types and required years accept
+// no value this long.
+LongVerdict RejectLong(std::string_view, const ValueContext&, std::string&) {
+    return LongVerdict::Rejected;
+}
+
+LongVerdict CopyLong(std::string_view, const ValueContext&, std::string&) {
+    return LongVerdict::NeedsCopy;
+}
+
+// A year that is not 2 or 4 characters long becomes nothing.
+LongVerdict OptionalYearLong(std::string_view, const ValueContext&, std::string&) {
+    return LongVerdict::Stored;
+}
+
+template <bool kRequired>
+LongVerdict DateLong(std::string_view value, const ValueContext& context, std::string& stored) {
+    stored = CleanedDate(value, context.settings, context.currentYear);
+    return kRequired && stored.empty() ? LongVerdict::Rejected : LongVerdict::Stored;
+}
+
+LongVerdict DeliveryPointLong(std::string_view value, const ValueContext&, std::string& stored) {
+    if (TrimBlanksView(value).empty()) return LongVerdict::Stored;
+    const std::optional<std::int32_t> number = ParseInteger(value);
+    if (!number || *number < 0 || *number > 99) return LongVerdict::Rejected;
+    stored = ZeroPad(2, DecimalText(*number));
+    return LongVerdict::Stored;
+}
+
+// The bytes the cleaning of an amount or number removes: "$" (not for code 'w'), "+",
+// "," and, for code 'c', "-".
+template <char kCode>
+constexpr std::string_view kCleanedAway = kCode == 'c' ? "$+,-" : kCode == 'w' ? "+," : "$+,";
+
+// Looked for one byte at a time: each search runs through the value at memory speed.
+template <char kCode>
+bool HoldsCleanedAway(std::string_view value) {
+    for (const char ch : kCleanedAway<kCode>) {
+        if (value.find(ch) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// A byte that survives the cleaning and that no number may hold: the value is unreadable.
+bool IsForeignToNumbers(char ch, char decimalSeparator) {
+    return !IsDigit(ch) && ch != ' ' && ch != '+' && ch != '-' && ch != '$' && ch != ',' &&
+           ch != decimalSeparator && ch != 'E' && ch != 'e';
+}
+
+// An amount or number that the cleaning leaves as it is is read where it lies; one that it
+// would change is rejected when a byte shows it can never read, and copied otherwise.
+template <char kCode>
+LongVerdict NumberLong(std::string_view value, const ValueContext& context, std::string& stored) {
+    const char separator = context.settings.decimalSeparator;
+    if (TrimBlanksView(value).empty()) return LongVerdict::NeedsCopy;
+    if (HoldsCleanedAway<kCode>(value)) {
+        if (!CommaRule(value, context)) return LongVerdict::Rejected;
+        const bool foreign = kCode != 'w' && std::any_of(value.begin(), value.end(), [&](char ch) {
+            return IsForeignToNumbers(ch, separator);
+        });
+        return foreign ? LongVerdict::Rejected : LongVerdict::NeedsCopy;
+    }
+    bool reads = false;
+    if constexpr (kCode == 'c' || kCode == 'C') {
+        reads = ParseCurrency(value, context.settings).has_value();
+    } else if constexpr (kCode == '#') {
+        reads = ParseFloat(value, context.settings).has_value();
+    } else {
+        const std::optional<double> number = ParseFloat(value, context.settings);
+        if (number && *number >= -2147483648.0 && *number <= 2147483647.0 &&
+            std::trunc(*number) == *number) {
+            stored = DecimalText(static_cast<std::int64_t>(*number));
+            return LongVerdict::Stored;
+        }
+        reads = ParseInteger(value).has_value();
+    }
+    return reads ? LongVerdict::KeepsValue : LongVerdict::Rejected;
+}
+
+LongRule LongRuleOf(char code) {
+    switch (code) {
+        case 'c': return NumberLong<'c'>;
+        case 'C': return NumberLong<'C'>;
+        case 'w': return NumberLong<'w'>;
+        case '#': return NumberLong<'#'>;
+        case 'I':
+        case 'n':
+        case 'N':
+        case 'Y':
+        case 'g': return RejectLong;
+        case 'y': return OptionalYearLong;
+        case 'D': return DateLong<true>;
+        case 'd':
+        case 'b': return DateLong<false>;
+        case 'u': return DeliveryPointLong;
+        case 'O':  // upper-cased
+        case 'T':  // a TIN's write-back may replace it within the record
+            return CopyLong;
+        default: return KeepLong;
+    }
+}
+
+ConversionOutcome Rejection(const FieldType& type) {
+    ConversionOutcome outcome;
+    outcome.accepted = false;
+    outcome.errorPhrase = type.errorPhrase;
+    return outcome;
+}
+
+// The rule of a row on `stored`, which holds the trimmed value.
+ConversionOutcome RunRule(const FieldType& type, const ValueContext& context,
+                          std::string& stored) {
+    std::string_view tinType;
+    if (!type.rule(stored, context, tinType)) return Rejection(type);
+    ConversionOutcome outcome;
+    outcome.tinType = tinType;
+    return outcome;
+}
+
+// A long value: no copy of it where the rule can do without one.
+[[gnu::noinline]] ConversionOutcome ConvertLong(const FieldType& type, std::string_view value,
+                                                const ValueContext& context, std::string& stored) {
+    stored.clear();
+    switch (LongRuleOf(type.code)(value, context, stored)) {
+        case LongVerdict::Rejected:
+            return Rejection(type);
+        case LongVerdict::KeepsValue: {
+            ConversionOutcome outcome;
+            outcome.storedIsValue = true;
+            return outcome;
+        }
+        case LongVerdict::Stored:
+            return {};
+        case LongVerdict::NeedsCopy:
+            break;
+    }
+    stored.assign(value);
+    return RunRule(type, context, stored);
+}
+
 // The conversion of a value by one row of the table.
 inline ConversionOutcome ConvertWith(const FieldType& type, std::string_view trimmedValue,
                                      const ValueContext& context, std::string& stored) {
-    ConversionOutcome outcome;
-    stored.assign(trimmedValue);
-    std::string_view tinType;
-    if (!type.rule(stored, context, tinType)) {
-        outcome.accepted = false;
-        outcome.errorPhrase = type.errorPhrase;
-        return outcome;
+    if (trimmedValue.size() >= kLongValueBytes) [[unlikely]] {
+        return ConvertLong(type, trimmedValue, context, stored);
     }
-    outcome.tinType = tinType;
-    return outcome;
+    stored.assign(trimmedValue);
+    return RunRule(type, context, stored);
 }
 
 // The conversion of one row of the table, its row fixed when compiled.
@@ -386,7 +536,10 @@ ConversionRule ConversionRuleOf(char code) {
 
 ConversionOutcome ConvertValue(char code, std::string_view trimmedValue,
                                const ValueContext& context, std::string& stored) {
-    return ConversionRuleOf(code)(trimmedValue, context, stored);
+    ConversionOutcome outcome = ConversionRuleOf(code)(trimmedValue, context, stored);
+    if (outcome.storedIsValue) stored.assign(trimmedValue);
+    outcome.storedIsValue = false;
+    return outcome;
 }
 
 }  // namespace ql

@@ -1,6 +1,7 @@
 #pragma once
 // The field type codes: description, conversion rule, default.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -94,8 +95,16 @@ bool IsListedValue(char code, std::string_view stored);
 // and three digits, or that follows the decimal point. Such values are rejected.
 bool HoldsMisreadComma(std::string_view value, char decimalSeparator);
 
+// Values of this many bytes or more are converted without being copied first: a rule that
+// keeps such a value as it is says so (ConversionOutcome::storedIsValue) instead of storing
+// a copy, and the others read the value where it lies and store only their result.
+inline constexpr std::size_t kLongValueBytes = std::size_t{1} << 16;
+
 struct ConversionOutcome {
     bool accepted = true;
+    // A long value accepted as it is (kLongValueBytes or more): the text to store is the
+    // trimmed value itself, and `stored` was left empty.
+    bool storedIsValue = false;
     // On rejection: the error phrase, ending in a blank ("to an invalid SSN ").
     std::string_view errorPhrase;
     // Code 'N' only: "EIN", "SSN", "N/A" or empty (no write-back).
@@ -103,11 +112,12 @@ struct ConversionOutcome {
 };
 
 // Converts one trimmed value by the rule of its field type code. On acceptance
-// `stored` receives the text to store in the output record.
+// `stored` receives the text to store in the output record (always, even for a long value).
 ConversionOutcome ConvertValue(char code, std::string_view trimmedValue,
                                const ValueContext& context, std::string& stored);
 
-// The conversion of one code, looked up once: the same as ConvertValue for that code.
+// The conversion of one code, looked up once: the same as ConvertValue for that code, but
+// a long value accepted as it is is not copied into `stored` (storedIsValue).
 using ConversionRule = ConversionOutcome (*)(std::string_view trimmedValue,
                                              const ValueContext& context, std::string& stored);
 ConversionRule ConversionRuleOf(char code);

@@ -113,25 +113,31 @@ void CleanYear(std::string& value) {
 
 void CleanDate(std::string& value, const RegionalSettings& settings, int currentYear) {
     if (value.empty()) return;
+    const std::string cleaned = CleanedDate(value, settings, currentYear);
+    value.assign(cleaned.data(), cleaned.size());  // keeps the room of `value`
+}
+
+std::string CleanedDate(std::string_view value, const RegionalSettings& settings,
+                        int currentYear) {
+    if (value.empty()) return {};
     // Dates are written with "/" whatever the regional separator is, so they are read
     // with "/"; the regional order applies to dates written with separators only.
     RegionalSettings readAs = settings;
     readAs.dateSeparator = '/';
-    if (value.find('/') == std::string::npos) {
+    std::string written;
+    if (value.find('/') == std::string_view::npos) {
         // Digits only: MMDDYY or MMDDYYYY, padded on the left, always month first.
         const std::string padded = ZeroPad(value.size() > 6 ? 8 : 6, value);
         const int yearLength = padded.size() == 6 ? 2 : 4;
-        value =
+        written =
             TakeLeft(padded, 2) + "/" + TakeMid(padded, 3, 2) + "/" + TakeRight(padded, yearLength);
+        value = written;
         readAs.dateOrder = DateOrder::MonthDayYear;
     }
     const auto date = ParseDate(value, readAs, currentYear);
-    if (!date) {
-        value.clear();
-        return;
-    }
-    value = ZeroPad(2, DecimalText(date->month)) + ZeroPad(2, DecimalText(date->day)) +
-            ZeroPad(4, DecimalText(date->year));
+    if (!date) return {};
+    return ZeroPad(2, DecimalText(date->month)) + ZeroPad(2, DecimalText(date->day)) +
+           ZeroPad(4, DecimalText(date->year));
 }
 
 }  // namespace ql

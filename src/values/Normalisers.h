@@ -2,6 +2,7 @@
 // Value normalisers: each rewrites the value in place and never fails.
 
 #include <string>
+#include <string_view>
 
 #include "RegionalSettings.h"
 
@@ -17,5 +18,7 @@ void CleanSsn(std::string& value);
 void CleanTin(std::string& value, std::string& tinType);
 void CleanYear(std::string& value);
 void CleanDate(std::string& value, const RegionalSettings& settings, int currentYear);
+// What CleanDate makes of a value, read where it lies: the date as MMDDYYYY, or empty.
+std::string CleanedDate(std::string_view value, const RegionalSettings& settings, int currentYear);
 
 }  // namespace ql

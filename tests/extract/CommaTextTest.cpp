@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace ql {
 namespace {
@@ -76,6 +80,35 @@ INSTANTIATE_TEST_SUITE_P(
                       CommaCase{{"Jos\xE9", "Z\xC3\x8B", "\x7F"}, "Jos\xE9,Z\xC3\x8B,\x7F"},
                       CommaCase{{""}, "\"\""}, CommaCase{{"", ""}, ","}, CommaCase{{}, ""},
                       CommaCase{{"a", "b", "c"}, "a,b,c"}, CommaCase{{"a", ""}, "a,"}));
+
+// A line written in pieces is the line written whole, for short values and for values
+// longer than a piece, with and without quotes; no piece is larger than about a megabyte
+// unless it is a value's own bytes passed through as they lie.
+TEST(CommaLineInPieces, WritesWhatJoiningWrites) {
+    const std::string plain(3u << 20, 'a');
+    std::string quoted(3u << 20, 'b');
+    for (std::size_t i = 0; i < quoted.size(); i += 1000) quoted[i] = '"';
+    std::string tabbed(2u << 20, 'c');
+    tabbed[1500001] = '\t';
+    const std::vector<std::vector<std::string>> records = {
+        {""},          {"", ""}, {}, {"a", "b,c", "\"d\""}, {plain},
+        {"x", quoted}, {quoted, "", plain, "y z"}, {tabbed, plain + ","},
+    };
+    for (const std::vector<std::string>& record : records) {
+        const std::vector<std::string_view> views(record.begin(), record.end());
+        std::string line;
+        std::size_t largest = 0;
+        WriteCommaLineInPieces(views, [&](std::string_view piece) {
+            line += piece;
+            const bool fromValue = std::any_of(record.begin(), record.end(), [&](const auto& value) {
+                return piece.data() >= value.data() && piece.data() < value.data() + value.size();
+            });
+            if (!fromValue) largest = std::max(largest, piece.size());
+        });
+        EXPECT_TRUE(line == JoinCommaText(record) + "\r\n") << line.substr(0, 40);
+        EXPECT_LE(largest, (1u << 20) + 2);
+    }
+}
 
 }  // namespace
 }  // namespace ql

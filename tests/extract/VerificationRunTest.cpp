@@ -618,6 +618,37 @@ TEST_F(Verifier, ConversionOnThreadsEqualsOneAfterTheOther) {
     EXPECT_EQ(collected.failure, "silent abort");
 }
 
+// Values of 64 KiB and more, kept as supplied, copied or replaced by a TIN's write-back,
+// give the import lines that short values of the same kinds give, on one thread and on
+// several.
+TEST_F(Verifier, LongValuesGiveTheSameLinesAsShortOnes) {
+    const std::string name = "Long \"name\", " + std::string(70000, 'n');
+    const std::string tinType = std::string(70000, 'q');
+    const std::string amount = "0." + std::string(70000, '0') + "1";
+    const std::string extract =
+        "FORM 1098-E\r\nKEY 0191000000000110010000\r\n{BEGIN DATA}\r\n" + name + "\r\n" +
+        tinType + "\r\n12-3456789\r\n5\r\nB\r\n1\r\n\r\n" + amount +
+        "\r\nC\r\n\r\n123456789\r\n1.00\r\n{END DATA}\r\n";
+    const auto line = [](const std::string& first, const std::string& type, const std::string& tin,
+                         const std::string& box1) {
+        std::vector<std::string> record(19);
+        record[0] = first;
+        record[10] = type;
+        record[11] = tin;
+        record[14] = box1;
+        return JoinCommaText(record) + "\r\n";
+    };
+    const std::string expected = line(name, "EIN", "123456789", "5") +
+                                 line("B", "N/A", "", amount) +
+                                 line("C", "N/A", "123456789", "1.00");
+    for (const auto& [threads, chunk] : {std::pair{1u, 0u}, {2u, 1u}}) {
+        const RunResult result = RunWith(verifier, files, extract, threads, chunk);
+        EXPECT_EQ(result.failure, std::nullopt);
+        EXPECT_EQ(result.count, 3u);
+        EXPECT_TRUE(result.output == expected) << threads << " threads";
+    }
+}
+
 TEST_F(Verifier, ConversionOnThreadsReportsProgressAndStopsWhenAsked) {
     verifier.SetConversionThreads(2, 1000);
     feedback.stopAt = 3000;

@@ -412,3 +412,112 @@ TEST(ConvertValueTest, AmountShortcutAgreesWithTheFullConversion) {
         }
     }
 }
+
+namespace ql {
+namespace {
+
+// A value of kLongValueBytes or more is read where it lies; what it converts to is what
+// cleaning a copy in full and reading that gives, for the amounts and numbers whose
+// cleaning removes bytes, and whatever those bytes are.
+TEST(LongValueRules, NumbersConvertAsCleaningACopyDoes) {
+    const std::string alphabet = "0123456789.,$+- xe";
+    const std::string runs[] = {"0", "9", "5", "x", ",000", " ", "$", "-"};
+    std::uint32_t state = 2019;
+    const auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    const auto piece = [&] {
+        std::string text;
+        const int length = static_cast<int>(next() >> 29);  // 0..7
+        for (int k = 0; k < length; ++k) text += alphabet[(next() >> 16) % alphabet.size()];
+        return text;
+    };
+    for (const char separator : {'.', ','}) {
+        ValueContext context;
+        context.settings.decimalSeparator = separator;
+        for (int i = 0; i < 200; ++i) {
+            const std::string& run = runs[(next() >> 16) % std::size(runs)];
+            std::string value = piece() + (i % 3 == 0 ? "1" : "") + (i % 5 == 0 ? "." : "");
+            while (value.size() < kLongValueBytes) value += run;
+            value = TrimBlanks(value + piece());
+            if (value.size() < kLongValueBytes) continue;
+            for (const char code : {'c', 'C', '#', 'w'}) {
+                SCOPED_TRACE(std::string(1, code) + " " + value.substr(0, 12) + "..." +
+                             value.substr(value.size() - 12));
+                std::string expected = value;
+                bool reads = !HoldsMisreadComma(value, separator);
+                if (code == 'c' || code == 'C') {
+                    CleanCurrency(expected, code);
+                    reads = reads && ParseCurrency(expected, context.settings).has_value();
+                } else if (code == '#') {
+                    CleanFloat(expected);
+                    reads = reads && ParseFloat(expected, context.settings).has_value();
+                } else {
+                    CleanWholeNumber(expected, context.settings);
+                    reads = reads && ParseInteger(expected).has_value();
+                }
+                std::string stored;
+                ASSERT_EQ(ConvertValue(code, value, context, stored).accepted, reads);
+                if (reads) ASSERT_TRUE(stored == expected);
+            }
+        }
+    }
+}
+
+struct LongCase {
+    char code;
+    std::string value;
+    const char* stored;  // nullptr: the value itself; ignored when rejected
+    bool accepted;
+};
+
+std::string LongRun(std::string_view head, char fill, std::string_view tail) {
+    std::string value(head);
+    value.append(kLongValueBytes, fill);
+    return value + std::string(tail);
+}
+
+TEST(LongValueRules, EveryCodeConvertsALongValueByItsRule) {
+    const ValueContext context{RegionalSettings{}, 2019};
+    const std::string text = LongRun("Name ", 'a', " \"x\"");
+    const LongCase cases[] = {
+        {'$', text, nullptr, true},
+        {'E', text, nullptr, true},
+        {'k', text, nullptr, true},
+        {'o', text, nullptr, true},
+        {'h', text, nullptr, true},
+        {'p', text, nullptr, true},
+        {'T', text, nullptr, true},
+        {'?', text, nullptr, true},  // a code of no row
+        {'O', LongRun("ab", 'c', "d"), nullptr, true},
+        {'n', LongRun("", '1', ""), "", false},
+        {'N', LongRun("", '1', ""), "", false},
+        {'I', LongRun("", 'Y', ""), "", false},
+        {'g', LongRun("", '1', ""), "", false},
+        {'Y', LongRun("", '1', ""), "", false},
+        {'y', LongRun("", '1', ""), "", true},
+        {'D', LongRun("", '0', "12252019"), "12252019", true},
+        {'d', LongRun("", '0', "12252019"), "12252019", true},
+        {'b', LongRun("", '0', "12/25/2019"), "12252019", true},
+        {'D', LongRun("", 'x', "13252019"), "", false},
+        {'u', LongRun("", '0', "7"), "07", true},
+        {'u', LongRun("", '0', "700"), "", false},
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(std::string(1, c.code) + " " + c.value.substr(0, 8));
+        std::string stored = "left over";
+        const ConversionOutcome outcome = ConvertValue(c.code, c.value, context, stored);
+        ASSERT_EQ(outcome.accepted, c.accepted);
+        if (!c.accepted) continue;
+        EXPECT_FALSE(outcome.storedIsValue);
+        const std::string expected =
+            c.stored != nullptr ? c.stored : c.code == 'O' ? UpperCaseAscii(c.value) : c.value;
+        EXPECT_TRUE(stored == expected) << stored.substr(0, 20);
+        // Looked up once, a rule that keeps the value as it is does not copy it.
+        std::string viaRule = "left over";
+        const ConversionOutcome ruled = ConversionRuleOf(c.code)(c.value, context, viaRule);
+        EXPECT_TRUE(ruled.storedIsValue ? viaRule.empty() && expected == c.value
+                                        : viaRule == expected);
+    }
+}
+
+}  // namespace
+}  // namespace ql
