@@ -114,7 +114,18 @@ std::string ProgressCountText(std::size_t done, std::size_t total) {
     return GroupedNumber(done) + " of " + GroupedNumber(total) + " records";
 }
 
+namespace {
+
+// The toolkit's own user settings, which its file dialog writes with the native format.
+constexpr QLatin1StringView kToolkitOrganization("QtProject");
+
+}  // namespace
+
 PrivateToolkitSettings::PrivateToolkitSettings() {
+#ifdef _WIN32
+    const QSettings settings(QSettings::UserScope, kToolkitOrganization);
+    for (const QString& key : settings.allKeys()) registryBefore_.insert(key, settings.value(key));
+#endif
     if (!folder_.isValid()) return;
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
         QSettings::setPath(format, QSettings::UserScope, folder_.path());
@@ -124,6 +135,12 @@ PrivateToolkitSettings::PrivateToolkitSettings() {
 // Back to the user's folder, which is where Qt keeps its user settings on X11 and Wayland
 // (a later dialog must not bring the removed folder back).
 PrivateToolkitSettings::~PrivateToolkitSettings() {
+#ifdef _WIN32
+    QSettings settings(QSettings::UserScope, kToolkitOrganization);
+    settings.clear();
+    for (auto entry = registryBefore_.cbegin(); entry != registryBefore_.cend(); ++entry)
+        settings.setValue(entry.key(), entry.value());
+#endif
 #if !defined(_WIN32) && !defined(__APPLE__)
     const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {

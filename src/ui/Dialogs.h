@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QTemporaryDir>
+#include <QVariantMap>
 
 class QDialog;
 class QFileDialog;
@@ -98,7 +99,8 @@ private:
 
 // Qt's own file dialog keeps its history in the user's settings ("QtProject"); while
 // this object lives the toolkit's user settings go to a private folder of its own,
-// removed with it, so that the program writes nothing the user did not save.
+// removed with it, so that the program writes nothing the user did not save. Where they
+// live in the registry (Windows), what was there is put back as it was instead.
 class PrivateToolkitSettings {
 public:
     PrivateToolkitSettings();
@@ -109,6 +111,7 @@ public:
 
 private:
     QTemporaryDir folder_;
+    QVariantMap registryBefore_;  // the toolkit's user settings at the start (Windows)
 };
 
 // "1,234,567": a count as the windows show it.

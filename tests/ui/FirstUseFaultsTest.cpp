@@ -27,6 +27,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSettings>
 #include <QTimer>
 #include <QTreeView>
 
@@ -128,6 +129,15 @@ std::vector<std::string> Listing(const QString& root) {
     return entries;
 }
 
+// The toolkit's user settings, where its file dialog keeps its history: a file in the
+// configuration folder, or the registry on Windows.
+QVariantMap ToolkitUserSettings() {
+    const QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+    QVariantMap values;
+    for (const QString& key : settings.allKeys()) values.insert(key, settings.value(key));
+    return values;
+}
+
 // Qt's file dialog would keep its history in QtProject.conf in the configuration folder;
 // the program lets it write only into a private folder that goes when the program ends.
 TEST_F(FolderTest, TheFileDialogsWriteNothingIntoTheConfigurationFolder) {
@@ -135,6 +145,10 @@ TEST_F(FolderTest, TheFileDialogsWriteNothingIntoTheConfigurationFolder) {
     ASSERT_FALSE(config.isEmpty());
     QFile::remove(config + QStringLiteral("/QtProject.conf"));
     const std::vector<std::string> before = Listing(config);
+    // What another program left in the toolkit's user settings stays as it was.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
+        .setValue(QStringLiteral("FileDialog/left by another program"), 7);
+    const QVariantMap settingsBefore = ToolkitUserSettings();
     const std::string extract = Write("W2.txt", kGoodW2);
     std::string privateFolder;
     {
@@ -157,6 +171,9 @@ TEST_F(FolderTest, TheFileDialogsWriteNothingIntoTheConfigurationFolder) {
                                   QStringLiteral("/QtProject.conf")));
 #endif
     }
+    EXPECT_EQ(ToolkitUserSettings(), settingsBefore);
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject")).clear();
+    QFile::remove(config + QStringLiteral("/QtProject.conf"));
     EXPECT_EQ(Listing(config), before);
     EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(privateFolder))));
 }
