@@ -17,7 +17,7 @@ std::vector<OptionSpec> WithSheetOptions(std::span<const OptionSpec> own, bool i
 
 std::optional<SheetArguments> ReadSheetArguments(const ParsedArguments& parsed) {
     SheetArguments arguments;
-    for (const OptionSpec& spec : kSheetOptionSpecs) arguments.given |= parsed.Has(spec.name);
+    for (const OptionSpec& option : kSheetOptionSpecs) arguments.given |= parsed.Has(option.name);
     arguments.options.form = parsed.Value("--form").value_or("");
     if (const auto map = parsed.Value("--map")) {
         if (map->empty()) return std::nullopt;

@@ -25,20 +25,6 @@ private:
     bool stopped_ = false;
 };
 
-// Watches the run's records for as long as it lives.
-class ObserverScope {
-public:
-    ObserverScope(VerificationRun& run, IRecordObserver& observer) : run_(run) {
-        run_.SetRecordObserver(&observer);
-    }
-    ~ObserverScope() { run_.SetRecordObserver(nullptr); }
-    ObserverScope(const ObserverScope&) = delete;
-    ObserverScope& operator=(const ObserverScope&) = delete;
-
-private:
-    VerificationRun& run_;
-};
-
 bool FormHasTinType(const FieldListModel& fields) {
     for (int i = 0; i < fields.FieldItemCount(); ++i) {
         if (IsTinTypeCode(fields.FieldItemTypeCode(i))) return true;
@@ -103,7 +89,7 @@ ExtractReport CheckExtract(VerificationRun& run, const std::string& extractFile,
     ExtractReportBuilder builder(context, detailLimit);
     CancelWatch watch(feedback);
     {
-        const ObserverScope scope(run, builder);
+        const RecordObserverScope scope(run, builder);
         try {
             run.Verify(extractFile, context, watch, OutputPlan::Discard);
         } catch (const SegmentFailure& failure) {

@@ -205,4 +205,18 @@ private:
     std::int32_t FTinTypeFieldIndex = -1;
 };
 
+// Watches a run's records for as long as it lives.
+class RecordObserverScope {
+public:
+    RecordObserverScope(VerificationRun& run, IRecordObserver& observer) : run_(run) {
+        run_.SetRecordObserver(&observer);
+    }
+    ~RecordObserverScope() { run_.SetRecordObserver(nullptr); }
+    RecordObserverScope(const RecordObserverScope&) = delete;
+    RecordObserverScope& operator=(const RecordObserverScope&) = delete;
+
+private:
+    VerificationRun& run_;
+};
+
 }  // namespace ql

@@ -836,19 +836,6 @@ public:
     std::string line_;
 };
 
-class ObserverScope {
-public:
-    ObserverScope(VerificationRun& run, IRecordObserver& observer) : run_(run) {
-        run_.SetRecordObserver(&observer);
-    }
-    ~ObserverScope() { run_.SetRecordObserver(nullptr); }
-    ObserverScope(const ObserverScope&) = delete;
-    ObserverScope& operator=(const ObserverScope&) = delete;
-
-private:
-    VerificationRun& run_;
-};
-
 std::string WithSheetLine(const SheetFailure& failure, const std::string& sheetFile) {
     return std::string(failure.what()) + "\r\n\r\nSHEET = " + sheetFile;
 }
@@ -1178,7 +1165,7 @@ void VerifySheet(VerificationRun& run, SheetFiles& files, const std::string& she
                                    extract.CellText(record, position)));
     };
     try {
-        const ObserverScope scope(run, rejection);
+        const RecordObserverScope scope(run, rejection);
         run.Verify(importName, context, feedback, plan);
     } catch (const SilentAbort&) {
         if (!rejection.found_) throw;

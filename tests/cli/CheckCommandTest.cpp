@@ -14,6 +14,7 @@
 
 #include "Example1098E.h"
 #include "InProcessTool.h"
+#include "ToolFolder.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -33,30 +34,8 @@ std::string Example1098E(const std::string& amount) {
                   "123-45-6789", amount, "SECOND RECIPIENT", "12-3456789", "", "{END DATA}"});
 }
 
-class CheckCommand : public ::testing::Test {
+class CheckCommand : public testing::ToolFolder {
 protected:
-    QTemporaryDir dir;
-    QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
-
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-    }
-    void TearDown() override { qputenv("XDG_CONFIG_HOME", previousConfig); }
-
-    std::string PathOf(const std::string& name) const {
-        return dir.path().toStdString() + "/" + name;
-    }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(PathOf(name), std::ios::binary) << bytes;
-        return PathOf(name);
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(PathOf(name), std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
     // Nothing but the extract (and a report asked for) is in the folder afterwards.
     QStringList Files() const {
         return QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);

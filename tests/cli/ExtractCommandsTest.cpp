@@ -16,6 +16,7 @@
 
 #include "Example1098E.h"
 #include "InProcessTool.h"
+#include "ToolFolder.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -35,32 +36,8 @@ const std::string kExample1098E =
            "123-45-6789", "$1,234.50", "SECOND RECIPIENT", "12-3456789", "", "{END DATA}"});
 
 // Extract files and the user's configuration folder in one temporary folder.
-class ExtractCommands : public ::testing::Test {
+class ExtractCommands : public testing::ToolFolder {
 protected:
-    QTemporaryDir dir;
-    QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
-
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-    }
-    void TearDown() override { qputenv("XDG_CONFIG_HOME", previousConfig); }
-
-    std::string Folder() const { return dir.path().toStdString() + "/"; }
-    std::string PathOf(const std::string& name) const { return Folder() + name; }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(PathOf(name), std::ios::binary) << bytes;
-        return PathOf(name);
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(PathOf(name), std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
-    bool Exists(const std::string& name) const {
-        return QFile::exists(QString::fromStdString(PathOf(name)));
-    }
     std::string StoreText() const { return Read("config/QUILLORY/Import.ini"); }
 };
 

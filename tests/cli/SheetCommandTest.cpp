@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "InProcessTool.h"
+#include "ToolFolder.h"
 #include "sheets/WorkbookWriting.h"
 
 namespace ql {
@@ -37,32 +38,7 @@ std::string W2Extract(const std::vector<std::string>& values) {
     return Lines(lines);
 }
 
-class SheetCommand : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
-
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-    }
-    void TearDown() override { qputenv("XDG_CONFIG_HOME", previousConfig); }
-
-    std::string PathOf(const std::string& name) const {
-        return dir.path().toStdString() + "/" + name;
-    }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(PathOf(name), std::ios::binary) << bytes;
-        return PathOf(name);
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(PathOf(name), std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
-    }
-    bool Exists(const std::string& name) const { return QFile::exists(QString::fromStdString(PathOf(name))); }
-};
+class SheetCommand : public testing::ToolFolder {};
 
 TEST_F(SheetCommand, WritesTheEquivalentExtractBesideTheSheet) {
     const std::string sheet = Write("pay.csv", kPay);
