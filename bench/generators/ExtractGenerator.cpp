@@ -1,4 +1,5 @@
 #include "ExtractGenerator.h"
+#include "Random.h"
 
 #include <cstdio>
 #include <optional>
@@ -10,26 +11,6 @@
 namespace ql::bench {
 
 namespace {
-
-// Small, fast, deterministic generator (xorshift64*).
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
-    std::uint64_t Next() {
-        state_ ^= state_ >> 12;
-        state_ ^= state_ << 25;
-        state_ ^= state_ >> 27;
-        return state_ * 0x2545F4914F6CDD1Dull;
-    }
-    unsigned Below(unsigned n) { return static_cast<unsigned>(Next() % n); }
-    template <typename T, std::size_t N>
-    const T& Pick(const T (&items)[N]) {
-        return items[Below(N)];
-    }
-
-private:
-    std::uint64_t state_;
-};
 
 const char* const kFirstNames[] = {"JAMES",   "MARY",  "ROBERT", "PATRICIA",  "JOHN", "JENNIFER",
                                    "MICHAEL", "LINDA", "DAVID",  "ELIZABETH", "José", "ZOË"};
@@ -52,7 +33,7 @@ const char* const kAwkwardTexts[] = {
     "ACME; INC",              // a semicolon
     "6\" PIPE \"FITTINGS\"",  // straight quotes
     "TAB\tINSIDE",            // a tab
-    "PE\xD1A \xA7 5",         // Ñ, the section sign
+    "PE\xD1" "A \xA7 5",      // Ñ, the section sign
     "'QUOTED START",
 };
 

@@ -1,4 +1,5 @@
 #include "SheetFromExtract.h"
+#include "Random.h"
 
 #include <algorithm>
 #include <charconv>
@@ -37,22 +38,6 @@ std::string Utf8ToUtf16Le(std::string_view text) {
     }
     return out;
 }
-
-// Small, deterministic (xorshift64*), as the extract generator's.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
-    std::uint64_t Next() {
-        state_ ^= state_ >> 12;
-        state_ ^= state_ << 25;
-        state_ ^= state_ >> 27;
-        return state_ * 0x2545F4914F6CDD1Dull;
-    }
-    std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
-
-private:
-    std::uint64_t state_;
-};
 
 // A header that reads as the caption once letter case and punctuation are set aside.
 std::string HeaderVariant(const std::string& caption, std::size_t variant) {
