@@ -64,33 +64,43 @@ public:
     }
 };
 
-// Keeps Alt combinations out of the form selector's text: an Alt+letter that is no
-// access key (or belongs to a disabled button) must not type its letter.
-class AltKeyGuard : public QObject {
+// An event filter that looks at key presses alone; true from KeyPressed swallows the key.
+class KeyPressFilter : public QObject {
 public:
     using QObject::QObject;
 
 protected:
+    virtual bool KeyPressed(QObject* watched, const QKeyEvent& key) = 0;
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        return KeyPressed(watched, *static_cast<const QKeyEvent*>(event));
+    }
+};
+
+// Keeps Alt combinations out of the form selector's text: an Alt+letter that is no
+// access key (or belongs to a disabled button) must not type its letter.
+class AltKeyGuard : public KeyPressFilter {
+public:
+    using KeyPressFilter::KeyPressFilter;
+
+protected:
+    bool KeyPressed(QObject*, const QKeyEvent& key) override {
+        const Qt::KeyboardModifiers modifiers = key.modifiers();
         const bool altOnly = modifiers.testFlag(Qt::AltModifier) &&
                              !modifiers.testFlag(Qt::ControlModifier);
-        return altOnly && !key->text().isEmpty() && key->text().front().isPrint();
+        return altOnly && !key.text().isEmpty() && key.text().front().isPrint();
     }
 };
 
 // Shift+F10 opens a list's context menu, as the Menu key does.
-class MenuKeyFilter : public QObject {
+class MenuKeyFilter : public KeyPressFilter {
 public:
-    using QObject::QObject;
+    using KeyPressFilter::KeyPressFilter;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::ShiftModifier) return false;
+    bool KeyPressed(QObject* watched, const QKeyEvent& key) override {
+        if (key.key() != Qt::Key_F10 || key.modifiers() != Qt::ShiftModifier) return false;
         auto* view = static_cast<QAbstractItemView*>(watched);
         const QRect item = view->visualRect(view->currentIndex());
         const QPoint inViewport = item.isValid() ? item.center() : QPoint(4, 4);
