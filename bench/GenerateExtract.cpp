@@ -1,7 +1,10 @@
 // Writes a deterministic synthetic data extract for benchmarks: every field of the
 // form selected, realistic values for every field type code.
 //
-//   ql-bench-generate FORM RECORDS OUTPUT [SEED [all|first]]
+//   ql-bench-generate FORM RECORDS OUTPUT [SEED [all|first|noted]]
+//
+// "noted": all fields, with many values that the rules note (signs dropped, amounts as
+// written, TIN separators, a few shared TINs): a report with a notice in most records.
 
 #include <cstdlib>
 #include <fstream>
@@ -13,7 +16,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr << "usage: ql-bench-generate FORM RECORDS OUTPUT [SEED [all|first]]\n";
+        std::cerr << "usage: ql-bench-generate FORM RECORDS OUTPUT [SEED [all|first|noted]]\n";
         return 2;
     }
     ql::bench::ExtractRequest request;
@@ -27,7 +30,10 @@ int main(int argc, char** argv) {
     request.seed = argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 2019;
     // "first": only the form's first field is supplied, so that the import file, which
     // holds every field, is many times the extract.
-    request.firstOnly = argc > 5 && std::string(argv[5]) == "first";
+    const std::string fields = argc > 5 ? argv[5] : "all";
+    request.firstOnly = fields == "first";
+    request.awkward = fields == "noted";
+    request.notedOneIn = 2;
     std::ofstream out(argv[3], std::ios::binary);
     return ql::bench::WriteExtract(request, out) ? 0 : 1;
 }

@@ -197,7 +197,7 @@ std::string RequestedValue(Random& r, const ExtractRequest& request, char code,
         if (auto value = SometimesFrom(r, kRejectedValues, code, 12)) return *value;
     }
     if (request.awkward) {
-        if (auto value = SometimesFrom(r, kNotedValues, code, 6)) return *value;
+        if (auto value = SometimesFrom(r, kNotedValues, code, request.notedOneIn)) return *value;
         if (code == '$' && r.Below(5) == 0) return r.Pick(kAwkwardTexts);
     }
     return Value(r, code, caption);

@@ -20,6 +20,8 @@ struct ExtractRequest {
     // Values the rules note (signs dropped, separators, unknown codes, duplicates) and
     // free text with Windows-1252 letters, commas, semicolons, quotes and tabs.
     bool awkward = false;
+    // One value in this many of a code with noted values is one of them.
+    unsigned notedOneIn = 6;
     // Also values the rules reject, about one in twelve.
     bool rejected = false;
 };
