@@ -4,10 +4,12 @@
 // as the conversion. Texts are the extract's bytes; writers mask the digits of social
 // security numbers and taxpayer ids unless asked to show them.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,6 +117,130 @@ struct ReportSheet {
     std::vector<ReportSheetColumn> columns;
 };
 
+// One kept error or notice as a report holds it: numbers, its value and stored text as
+// spans of its list's bytes (their heads, kShownValueLimit bytes at most), and the texts
+// many entries share (captions, reasons, column letters) by their place in the list's
+// table of such texts.
+struct ReportEntry {
+    struct Span {
+        std::size_t at = 0;
+        std::size_t size = 0;
+    };
+    std::size_t record = 0;
+    std::size_t field = 0;
+    std::size_t line = 0;
+    std::size_t firstRecord = 0;
+    std::size_t valueOmitted = 0;
+    std::size_t storedOmitted = 0;
+    std::size_t row = 0;
+    Span value;
+    Span stored;
+    std::uint32_t index = 0;
+    std::uint32_t caption = 0;
+    std::uint32_t reason = 0;
+    std::uint32_t column = 0;
+    char code = '$';
+    NoticeKind kind = NoticeKind::AsWritten;
+};
+
+// The texts of one entry as it is added: value and stored as they are to be kept (their
+// heads; the entry's omitted counts say how many bytes more they had).
+struct ReportEntryTexts {
+    std::string_view caption;
+    std::string_view value;
+    std::string_view stored;
+    std::string_view reason;
+    std::string_view column;
+};
+
+// The kept errors or notices of a report, compact: a few numbers each, their bytes in one
+// block, the texts they share once. Read one through its index, or as a whole
+// ReportError or ReportNotice (made when asked).
+class ReportEntryList {
+public:
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void clear();
+    void reserve(std::size_t entries) { entries_.reserve(entries); }
+
+    const ReportEntry& Entry(std::size_t at) const { return entries_[at]; }
+    // Adds an entry; the numbers of `entry` are taken as they are, its spans and shared
+    // texts from `texts`.
+    void Add(const ReportEntry& entry, const ReportEntryTexts& texts);
+    // Adds the entry `at` of another list.
+    void AddFrom(const ReportEntryList& other, std::size_t at);
+    // Where a sheet shows the entry `at`: its row and column letters.
+    void SetCell(std::size_t at, std::size_t row, std::string_view column);
+
+    std::string_view Value(const ReportEntry& entry) const { return TextOf(entry.value); }
+    std::string_view Stored(const ReportEntry& entry) const { return TextOf(entry.stored); }
+    std::string_view Caption(const ReportEntry& entry) const { return shared_[entry.caption]; }
+    std::string_view Reason(const ReportEntry& entry) const { return shared_[entry.reason]; }
+    std::string_view Column(const ReportEntry& entry) const { return shared_[entry.column]; }
+
+protected:
+    void Fill(const ReportEntry& entry, ReportError& error) const;
+    void Fill(const ReportEntry& entry, ReportNotice& notice) const;
+    void AddWhole(const ReportError& error);
+    void AddWhole(const ReportNotice& notice);
+
+private:
+    std::string_view TextOf(ReportEntry::Span span) const {
+        return std::string_view(bytes_).substr(span.at, span.size);
+    }
+    ReportEntry::Span Keep(std::string_view text);
+    std::uint32_t Shared(std::string_view text);
+
+    std::vector<ReportEntry> entries_;
+    std::string bytes_;
+    std::vector<std::string> shared_ = {std::string()};  // 0: the empty text
+    std::vector<std::uint32_t> sharedOrder_;             // places in shared_, by text
+};
+
+// A list that hands out its entries as whole ReportError or ReportNotice values.
+template <typename Whole>
+class ReportList : public ReportEntryList {
+public:
+    class Iterator {
+    public:
+        using value_type = Whole;
+        using difference_type = std::ptrdiff_t;
+        Iterator() = default;
+        Iterator(const ReportList* list, std::size_t at) : list_(list), at_(at) {}
+        Whole operator*() const { return (*list_)[at_]; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+    private:
+        const ReportList* list_ = nullptr;
+        std::size_t at_ = 0;
+    };
+
+    Whole operator[](std::size_t at) const {
+        Whole whole;
+        Fill(Entry(at), whole);
+        return whole;
+    }
+    Whole at(std::size_t at) const {
+        if (at >= size()) throw std::out_of_range("no such report entry");
+        return (*this)[at];
+    }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+    void push_back(const Whole& whole) { AddWhole(whole); }
+};
+
+using ReportErrors = ReportList<ReportError>;
+using ReportNotices = ReportList<ReportNotice>;
+
 struct ExtractReport {
     std::string extract;
     std::optional<ReportSheet> sheet;    // for a sheet: its file and mapping
@@ -126,8 +252,8 @@ struct ExtractReport {
     std::size_t records = 0;
     std::size_t errorCount = 0;
     std::size_t noticeCount = 0;
-    std::vector<ReportError> errors;
-    std::vector<ReportNotice> notices;
+    ReportErrors errors;
+    ReportNotices notices;
     std::vector<ReportTotal> totals;
     std::optional<TinTypeCounts> tinTypes;  // when the form is known and has a TIN-type field
 };
@@ -182,24 +308,43 @@ private:
         char code;
         std::string_view line;  // into the extract, which outlives the run
     };
-    // What the records since the last take-over found.
+    // An error or notice found but not yet in the report: its numbers, its value's head
+    // as a view into the extract, its stored text in its share's bytes, an error's reason
+    // as a view of its code's phrase.
+    struct Finding {
+        ReportEntry entry;
+        std::string_view value;
+        std::string_view reason;
+    };
+    // What the records since the last take-over found: every finding counted, the first
+    // ones kept while the report may still take them.
     struct Share {
-        std::vector<ReportError> errors;
+        std::vector<Finding> errors;
         std::size_t errorCount = 0;
-        std::vector<ReportNotice> notices;  // in line order, one line's in kind order
+        std::vector<Finding> notices;  // in line order, one line's in kind order
         std::size_t noticeCount = 0;
+        std::string bytes;             // the notices' stored texts
         std::vector<TinSeen> tins;
         std::vector<Sum128> sums;
         std::vector<std::size_t> nonzero;
         TinTypeCounts tinTypes;
     };
+    // Set once the report holds all the errors or notices it keeps: the parts of a run
+    // on several threads then only count, since every share taken over later comes later
+    // in the extract.
+    struct Filled {
+        std::atomic<bool> errors{false};
+        std::atomic<bool> notices{false};
+    };
 
     std::size_t LineOf(std::size_t record, std::size_t position) const;
-    ValueLocation Locate(const ValueEvent& event) const;
+    Finding Locate(const ValueEvent& event) const;
+    bool KeepsErrors() const;
+    bool KeepsNotices() const;
     void AddError(const ValueEvent& event);
     void CollectNotices(const ValueEvent& event);
-    void AddNotice(const ValueEvent& event, NoticeKind kind, std::string_view stored,
-                   std::size_t firstRecord = 0);
+    void AddNotice(const ValueEvent& event, NoticeKind kind, std::string_view stored);
+    void AddNotice(Finding finding, std::string_view stored);
     void NoteAmount(const ValueEvent& event);
     void NoteWholeNumber(const ValueEvent& event);
     void NoteTinType(const ValueEvent& event);
@@ -207,16 +352,19 @@ private:
     void NoteTinTypeReplaced(const RecordEnd& end);
     void FlushRecordNotices();
     void CountTinType(std::string_view type);
-    ReportNotice DuplicateNotice(const TinSeen& tin, std::size_t firstRecord) const;
+    Finding DuplicateOf(const TinSeen& tin, std::size_t firstRecord) const;
+    void KeepInReport(ReportEntryList& list, const Finding& finding, std::string_view stored);
+    void TakeErrors(Share& share);
     void TakeNotices(Share& share);
     void TakeOver(Share& share);
 
     ValueContext context_;
     std::size_t detailLimit_;
     bool isPart_ = false;
+    std::shared_ptr<Filled> filled_ = std::make_shared<Filled>();
     ExtractReport report_;
-    // What the conversion's start said; the views in TinSeen point into the extract,
-    // which the run holds until its next load, past Take.
+    // What the conversion's start said; the views in TinSeen and Finding point into the
+    // extract, which the run holds until its next load, past Take.
     std::int32_t tinTypeIndex_ = -1;
     std::size_t beginDataLine_ = 0;
     std::size_t fieldsPerRecord_ = 0;
@@ -224,9 +372,11 @@ private:
     std::vector<std::int32_t> totalOfField_;  // slot in report_.totals, or -1
     FirstRecordTable firstRecordOfTin_;
     Share share_;
-    std::vector<ReportNotice> recordNotices_;
+    std::vector<Finding> recordNotices_;       // kept ones; stored texts in share_.bytes
+    std::size_t recordNoticeCount_ = 0;
     std::vector<std::int64_t> recordAmounts_;  // the record's value of every total
-    std::optional<ReportNotice> tinTypeValue_;  // the record's TIN-type value, as stored
+    std::optional<Finding> tinTypeValue_;      // the record's TIN-type value
+    std::string tinTypeStored_;                // as stored
 };
 
 // Keeps the head of `text` in `head` and the number of bytes left out in `omitted`:
@@ -260,9 +410,15 @@ enum class ReportSeverity { Error, Notice };
 
 struct ReportRow {
     ReportSeverity severity = ReportSeverity::Error;
-    const ValueLocation* where = nullptr;
-    const ReportError* error = nullptr;    // for an error
-    const ReportNotice* notice = nullptr;  // for a notice
+    const ReportEntryList* list = nullptr;
+    const ReportEntry* entry = nullptr;
+
+    bool IsNotice() const { return severity == ReportSeverity::Notice; }
+    std::string_view Caption() const { return list->Caption(*entry); }
+    std::string_view Value() const { return list->Value(*entry); }  // its head
+    std::string_view Stored() const { return list->Stored(*entry); }
+    std::string_view Reason() const { return list->Reason(*entry); }  // an error's
+    std::string_view Column() const { return list->Column(*entry); }
 };
 
 // What a view can show of a row.

@@ -36,16 +36,17 @@ Json OptionalText(const std::optional<std::string>& bytes) {
     return bytes ? Text(*bytes) : Json(nullptr);
 }
 
-void AddLocation(Json& object, const ValueLocation& location, bool showTins) {
-    object["record"] = location.record;
-    object["field"] = location.field;
-    object["line"] = location.line;
-    object["index"] = location.index;
-    object["caption"] = Text(location.caption);
-    object["code"] = Text(std::string(1, location.code));
-    object["value"] = ShownText(location.value, location.valueOmitted, location.code, showTins);
-    object["row"] = location.row != 0 ? Json(location.row) : Json(nullptr);
-    object["column"] = location.row != 0 ? Json(location.column) : Json(nullptr);
+void AddLocation(Json& object, const ReportRow& row, bool showTins) {
+    const ReportEntry& entry = *row.entry;
+    object["record"] = entry.record;
+    object["field"] = entry.field;
+    object["line"] = entry.line;
+    object["index"] = entry.index;
+    object["caption"] = Text(row.Caption());
+    object["code"] = Text(std::string(1, entry.code));
+    object["value"] = ShownText(row.Value(), entry.valueOmitted, entry.code, showTins);
+    object["row"] = entry.row != 0 ? Json(entry.row) : Json(nullptr);
+    object["column"] = entry.row != 0 ? Json(row.Column()) : Json(nullptr);
 }
 
 Json SheetJson(const std::optional<ReportSheet>& sheet) {
@@ -67,28 +68,18 @@ Json SheetJson(const std::optional<ReportSheet>& sheet) {
     return object;
 }
 
-Json ErrorsJson(const ExtractReport& report, bool showTins) {
-    Json errors = Json::array();
-    for (const ReportError& error : report.errors) {
-        Json object = Json::object();
-        AddLocation(object, error, showTins);
-        object["reason"] = Text(error.reason);
-        errors.push_back(std::move(object));
+Json RowJson(const ReportRow& row, bool showTins) {
+    Json object = Json::object();
+    AddLocation(object, row, showTins);
+    const ReportEntry& entry = *row.entry;
+    if (!row.IsNotice()) {
+        object["reason"] = Text(row.Reason());
+        return object;
     }
-    return errors;
-}
-
-Json NoticesJson(const ExtractReport& report, bool showTins) {
-    Json notices = Json::array();
-    for (const ReportNotice& notice : report.notices) {
-        Json object = Json::object();
-        AddLocation(object, notice, showTins);
-        object["stored"] = ShownText(notice.stored, notice.storedOmitted, notice.code, showTins);
-        object["kind"] = std::string(NoticeKindName(notice.kind));
-        if (notice.kind == NoticeKind::DuplicateTin) object["firstRecord"] = notice.firstRecord;
-        notices.push_back(std::move(object));
-    }
-    return notices;
+    object["stored"] = ShownText(row.Stored(), entry.storedOmitted, entry.code, showTins);
+    object["kind"] = std::string(NoticeKindName(entry.kind));
+    if (entry.kind == NoticeKind::DuplicateTin) object["firstRecord"] = entry.firstRecord;
+    return object;
 }
 
 Json TotalsJson(const ExtractReport& report) {
@@ -117,6 +108,61 @@ Json TinTypesJson(const TinTypeCounts& counts) {
     object["other"] = counts.other;
     return object;
 }
+
+// A JSON object written as Json::dump(2) writes it, one member at a time.
+class JsonObjectWriter {
+public:
+    void Member(std::string_view key, const Json& value) {
+        BeginMember(key);
+        AppendIndented(value.dump(kIndent), kIndent);
+    }
+    // The rows [first, end) of the report as an array.
+    void RowsMember(std::string_view key, const ExtractReport& report, std::size_t first,
+                    std::size_t end, bool showTins) {
+        BeginMember(key);
+        if (first == end) {
+            out_ += "[]";
+            return;
+        }
+        out_ += "[\n";
+        for (std::size_t at = first; at < end; ++at) {
+            if (at > first) out_ += ",\n";
+            out_.append(2 * kIndent, ' ');
+            AppendIndented(RowJson(ReportRowAt(report, at), showTins).dump(kIndent), 2 * kIndent);
+        }
+        out_ += '\n';
+        out_.append(kIndent, ' ');
+        out_ += ']';
+    }
+    std::string Finish() {
+        out_ += members_ == 0 ? "}\n" : "\n}\n";
+        return std::move(out_);
+    }
+
+private:
+    static constexpr int kIndent = 2;
+
+    void BeginMember(std::string_view key) {
+        out_ += members_++ == 0 ? "\n" : ",\n";
+        out_.append(kIndent, ' ');
+        out_ += Json(key).dump();
+        out_ += ": ";
+    }
+    // A dumped value set in at a depth: every line after its first indented by `depth`.
+    void AppendIndented(std::string_view dumped, int depth) {
+        std::size_t from = 0;
+        for (std::size_t end = dumped.find('\n'); end != std::string_view::npos;
+             end = dumped.find('\n', from)) {
+            out_.append(dumped.substr(from, end + 1 - from));
+            out_.append(static_cast<std::size_t>(depth), ' ');
+            from = end + 1;
+        }
+        out_.append(dumped.substr(from));
+    }
+
+    std::string out_ = "{";
+    std::size_t members_ = 0;
+};
 
 // ---- CSV (RFC 4180: CR LF line ends, fields quoted when they need it)
 
@@ -268,17 +314,18 @@ std::string ShownValue(std::string_view text, std::size_t omitted, char code, bo
     return Shown(shortened.head, code, showTins) + OmittedNote(omitted + shortened.omitted);
 }
 
-std::string KindText(const ReportNotice& notice) {
+std::string KindText(const ReportEntry& notice) {
     std::string kind(NoticeKindName(notice.kind));
     if (notice.kind == NoticeKind::DuplicateTin)
         kind += " (record " + Number(notice.firstRecord) + ")";
     return kind;
 }
 
-std::string NoticeCell(const ReportNotice& notice, ReportColumn column, bool showTins) {
+std::string NoticeCell(const ReportRow& row, ReportColumn column, bool showTins) {
+    const ReportEntry& notice = *row.entry;
     switch (column) {
         case ReportColumn::Stored:
-            return ShownValue(notice.stored, notice.storedOmitted, notice.code, showTins);
+            return ShownValue(row.Stored(), notice.storedOmitted, notice.code, showTins);
         case ReportColumn::Kind:
             return std::string(NoticeKindName(notice.kind));
         case ReportColumn::FirstRecord:
@@ -290,11 +337,11 @@ std::string NoticeCell(const ReportNotice& notice, ReportColumn column, bool sho
     }
 }
 
-std::string ErrorCell(const ReportError& error, ReportColumn column) {
+std::string ErrorCell(const ReportRow& row, ReportColumn column) {
     switch (column) {
         case ReportColumn::Reason:
         case ReportColumn::ReasonOrKind:
-            return error.reason;
+            return std::string(row.Reason());
         default:
             return {};
     }
@@ -405,46 +452,45 @@ std::size_t ReportRowCount(const ExtractReport& report) {
 ReportRow ReportRowAt(const ExtractReport& report, std::size_t row) {
     ReportRow shown;
     if (row < report.errors.size()) {
-        shown.error = &report.errors[row];
-        shown.where = shown.error;
+        shown.list = &report.errors;
+        shown.entry = &report.errors.Entry(row);
         return shown;
     }
     shown.severity = ReportSeverity::Notice;
-    shown.notice = &report.notices[row - report.errors.size()];
-    shown.where = shown.notice;
+    shown.list = &report.notices;
+    shown.entry = &report.notices.Entry(row - report.errors.size());
     return shown;
 }
 
 std::string_view ReportKindOf(const ReportRow& row) {
-    return row.notice != nullptr ? NoticeKindName(row.notice->kind) : std::string_view();
+    return row.IsNotice() ? NoticeKindName(row.entry->kind) : std::string_view();
 }
 
 std::string ReportCell(const ReportRow& row, ReportColumn column, bool showTins) {
-    const ValueLocation& where = *row.where;
+    const ReportEntry& entry = *row.entry;
     switch (column) {
         case ReportColumn::Severity:
-            return row.notice != nullptr ? "notice" : "error";
+            return row.IsNotice() ? "notice" : "error";
         case ReportColumn::Line:
-            return Number(where.line);
+            return Number(entry.line);
         case ReportColumn::Record:
-            return Number(where.record);
+            return Number(entry.record);
         case ReportColumn::Field:
-            return Number(where.field);
+            return Number(entry.field);
         case ReportColumn::Index:
-            return Number(where.index);
+            return Number(entry.index);
         case ReportColumn::Caption:
-            return where.caption;
+            return std::string(row.Caption());
         case ReportColumn::Code:
-            return std::string(1, where.code);
+            return std::string(1, entry.code);
         case ReportColumn::Value:
-            return ShownValue(where.value, where.valueOmitted, where.code, showTins);
+            return ShownValue(row.Value(), entry.valueOmitted, entry.code, showTins);
         case ReportColumn::Row:
-            return where.row != 0 ? Number(where.row) : std::string();
+            return entry.row != 0 ? Number(entry.row) : std::string();
         case ReportColumn::Column:
-            return where.column;
+            return std::string(row.Column());
         default:
-            return row.notice != nullptr ? NoticeCell(*row.notice, column, showTins)
-                                         : ErrorCell(*row.error, column);
+            return row.IsNotice() ? NoticeCell(row, column, showTins) : ErrorCell(row, column);
     }
 }
 
@@ -453,23 +499,27 @@ std::string ReportSummary(const ExtractReport& report) {
 }
 
 std::string ReportJson(const ExtractReport& report, bool showTins) {
-    Json json = Json::object();
-    json["extract"] = FileNameText(report.extract);
-    json["sheet"] = SheetJson(report.sheet);
-    json["form"] = OptionalText(report.form);
-    json["rule"] = OptionalText(report.rule);
+    // Written member by member, each row's object dumped on its own and set in at its
+    // depth, as one dump of the whole report would write it: no second copy of the
+    // report in memory.
+    JsonObjectWriter json;
+    json.Member("extract", FileNameText(report.extract));
+    json.Member("sheet", SheetJson(report.sheet));
+    json.Member("form", OptionalText(report.form));
+    json.Member("rule", OptionalText(report.rule));
     // A segment rule's message holds fixed words and the extract's file name, no byte of
     // its content: the name is given as the system gives it, as in "extract".
-    json["message"] = report.message ? FileNameText(*report.message) : Json(nullptr);
-    if (report.hint) json["hint"] = Text(*report.hint);
-    json["records"] = report.records;
-    json["errorCount"] = report.errorCount;
-    json["noticeCount"] = report.noticeCount;
-    json["errors"] = ErrorsJson(report, showTins);
-    json["notices"] = NoticesJson(report, showTins);
-    json["totals"] = TotalsJson(report);
-    if (report.tinTypes) json["tinTypes"] = TinTypesJson(*report.tinTypes);
-    return json.dump(2) + "\n";
+    json.Member("message", report.message ? FileNameText(*report.message) : Json(nullptr));
+    if (report.hint) json.Member("hint", Text(*report.hint));
+    json.Member("records", report.records);
+    json.Member("errorCount", report.errorCount);
+    json.Member("noticeCount", report.noticeCount);
+    const std::size_t errors = report.errors.size();
+    json.RowsMember("errors", report, 0, errors, showTins);
+    json.RowsMember("notices", report, errors, ReportRowCount(report), showTins);
+    json.Member("totals", TotalsJson(report));
+    if (report.tinTypes) json.Member("tinTypes", TinTypesJson(*report.tinTypes));
+    return json.Finish();
 }
 
 std::string ReportCsv(const ExtractReport& report, bool showTins) {

@@ -70,7 +70,7 @@ std::string Describe(const ReportNotice& notice) {
     return text;
 }
 
-std::vector<std::string> Describe(const std::vector<ReportNotice>& notices) {
+std::vector<std::string> Describe(const ReportNotices& notices) {
     std::vector<std::string> lines;
     for (const ReportNotice& notice : notices) lines.push_back(Describe(notice));
     return lines;
