@@ -1,6 +1,7 @@
 #include "cli/CheckCommand.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <ostream>
@@ -17,7 +18,7 @@ namespace ql::cli {
 
 namespace {
 
-using ReportWriter = std::string (*)(const ExtractReport&, bool);
+using ReportWriter = void (*)(const ExtractReport&, bool, const ReportSink&);
 
 struct ReportFormat {
     std::string_view name;
@@ -25,14 +26,14 @@ struct ReportFormat {
 };
 
 constexpr ReportFormat kFormats[] = {
-    {"text", ReportText},
-    {"json", ReportJson},
-    {"csv", ReportCsv},
+    {"text", WriteReportText},
+    {"json", WriteReportJson},
+    {"csv", WriteReportCsv},
 };
 
 struct CheckRequest {
     std::string extractFile;
-    ReportWriter write = ReportText;
+    ReportWriter write = WriteReportText;
     bool showTins = false;
     std::optional<std::string> outputFile;
     SheetArguments sheet;
@@ -110,15 +111,45 @@ ExtractReport ReportOf(CheckRequest& request, FileSystem& files) {
     return CheckExtract(run, request.extractFile, SystemValueContext(), quiet);
 }
 
+std::string WholeText(const CheckRequest& request, const ExtractReport& report) {
+    std::string text;
+    request.write(report, request.showTins, [&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+// The report quotes the extract's values: as private as the extract, new or replaced. It
+// goes to the file piece by piece, never whole in memory.
+void WriteReportFile(const CheckRequest& request, const ExtractReport& report,
+                     FileSystem& files) {
+    const std::string& name = *request.outputFile;
+    const std::unique_ptr<IPendingFile> file = files.BeginFileWithRightsOf(name, request.extractFile);
+    if (!file) {
+        files.ReplaceFileWithRightsOf(name, WholeText(request, report), request.extractFile);
+        return;
+    }
+    bool written = true;
+    request.write(report, request.showTins, [&file, &written](std::string_view piece) {
+        written = written && file->Write(piece);
+    });
+    if (!written) throw Failure("Stream write error", file->WriteFailureDetail());
+    file->Commit();
+}
+
+void WriteReport(const CheckRequest& request, const ExtractReport& report, std::ostream& out) {
+    if (IsTerminal(out)) {
+        out << ForStream(out, WholeText(request, report));
+        return;
+    }
+    request.write(report, request.showTins, [&out](std::string_view piece) { out << piece; });
+}
+
 int Check(CheckRequest& request, std::ostream& out) {
     FileSystem files;
     const ExtractReport report = ReportOf(request, files);
-    const std::string text = request.write(report, request.showTins);
     if (request.outputFile) {
-        // The report quotes the extract's values: as private as the extract, new or replaced.
-        files.ReplaceFileWithRightsOf(*request.outputFile, text, request.extractFile);
+        WriteReportFile(request, report, files);
     } else {
-        out << ForStream(out, text);
+        WriteReport(request, report, out);
     }
     return report.rule || report.errorCount > 0 ? kExitRejected : kExitSuccess;
 }

@@ -110,8 +110,7 @@ std::string_view ReasonOf(std::string_view phrase) {
 template <typename Finding>
 void SortByLineAndKind(std::vector<Finding>& findings) {
     const auto before = [](const Finding& a, const Finding& b) {
-        return a.entry.line != b.entry.line ? a.entry.line < b.entry.line
-                                            : a.entry.kind < b.entry.kind;
+        return a.line != b.line ? a.line < b.line : a.kind < b.kind;
     };
     for (std::size_t i = 1; i < findings.size(); ++i) {
         for (std::size_t j = i; j > 0 && before(findings[j], findings[j - 1]); --j) {
@@ -180,7 +179,7 @@ void ReportEntryList::clear() {
 }
 
 ReportEntry::Span ReportEntryList::Keep(std::string_view text) {
-    const ReportEntry::Span span{bytes_.size(), text.size()};
+    const ReportEntry::Span span{bytes_.size(), static_cast<std::uint32_t>(text.size())};
     bytes_.append(text);
     return span;
 }
@@ -214,7 +213,7 @@ void ReportEntryList::AddFrom(const ReportEntryList& other, std::size_t at) {
 }
 
 void ReportEntryList::SetCell(std::size_t at, std::size_t row, std::string_view column) {
-    entries_[at].row = row;
+    entries_[at].row = static_cast<std::uint32_t>(row);
     entries_[at].column = Shared(column);
 }
 
@@ -235,13 +234,13 @@ void FillLocation(const ReportEntryList& list, const ReportEntry& entry, ValueLo
 
 ReportEntry NumbersOf(const ValueLocation& where) {
     ReportEntry entry;
-    entry.record = where.record;
-    entry.field = where.field;
+    entry.record = static_cast<std::uint32_t>(where.record);
+    entry.field = static_cast<std::uint32_t>(where.field);
     entry.line = where.line;
     entry.index = static_cast<std::uint32_t>(where.index);
     entry.code = where.code;
-    entry.valueOmitted = where.valueOmitted;
-    entry.row = where.row;
+    entry.valueOmitted = static_cast<std::uint32_t>(where.valueOmitted);
+    entry.row = static_cast<std::uint32_t>(where.row);
     return entry;
 }
 
@@ -266,9 +265,9 @@ void ReportEntryList::AddWhole(const ReportError& error) {
 
 void ReportEntryList::AddWhole(const ReportNotice& notice) {
     ReportEntry entry = NumbersOf(notice);
-    entry.storedOmitted = notice.storedOmitted;
+    entry.storedOmitted = static_cast<std::uint32_t>(notice.storedOmitted);
     entry.kind = notice.kind;
-    entry.firstRecord = notice.firstRecord;
+    entry.firstRecord = static_cast<std::uint32_t>(notice.firstRecord);
     Add(entry, {notice.caption, notice.value, notice.stored, {}, notice.column});
 }
 
@@ -284,6 +283,7 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     report_.records = start.records;
     const int count = start.fields->FieldItemCount();
     captions_.clear();
+    fieldAt_ = *start.plan;
     totalOfField_.assign(static_cast<std::size_t>(count), -1);
     for (int i = 0; i < count; ++i) captions_.push_back(start.fields->FieldItemCaption(i));
     for (const PlannedField& field : *start.plan) {
@@ -301,8 +301,10 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     share_.sums.assign(report_.totals.size(), 0);
     share_.nonzero.assign(report_.totals.size(), 0);
     if (isPart_) return;
-    filled_->errors = detailLimit_ == 0;
-    filled_->notices = detailLimit_ == 0;
+    ShareRoom();
+    // Room for the details from the start: pages the lists never fill cost nothing.
+    report_.errors.reserve(std::min(detailLimit_, kReportDetailLimit));
+    report_.notices.reserve(std::min(detailLimit_, kReportDetailLimit));
     std::size_t tinFields = 0;
     for (const PlannedField& field : *start.plan) {
         tinFields += IsIdentificationCode(field.code) ? 1 : 0;
@@ -319,7 +321,7 @@ ExtractReport ExtractReportBuilder::Take() {
 std::unique_ptr<IRecordObserver> ExtractReportBuilder::NewPart() const {
     auto part = std::make_unique<ExtractReportBuilder>(context_, detailLimit_);
     part->isPart_ = true;
-    part->filled_ = filled_;
+    part->room_ = room_;
     return part;
 }
 
@@ -333,26 +335,34 @@ std::size_t ExtractReportBuilder::LineOf(std::size_t record, std::size_t positio
 
 ExtractReportBuilder::Finding ExtractReportBuilder::Locate(const ValueEvent& event) const {
     Finding finding;
-    ReportEntry& entry = finding.entry;
-    entry.record = event.record;
-    entry.field = event.position;
-    entry.line = LineOf(event.record, event.position);
-    entry.index = static_cast<std::uint32_t>(event.index);
-    entry.code = event.code;
-    const ShortValue value = Shorten(event.line);
-    finding.value = value.head;
-    entry.valueOmitted = value.omitted;
+    finding.line = LineOf(event.record, event.position);
+    finding.value = event.line.data();
+    finding.valueSize = static_cast<std::uint32_t>(event.line.size());
     return finding;
 }
 
-bool ExtractReportBuilder::KeepsErrors() const {
-    return share_.errors.size() < detailLimit_ &&
-           !filled_->errors.load(std::memory_order_relaxed);
+// The head of a finding's text, in its share's bytes.
+void ExtractReportBuilder::KeepText(Finding& finding, std::string_view text) {
+    const ShortValue head = Shorten(text);
+    finding.textAt = static_cast<std::uint32_t>(share_.bytes.size());
+    finding.textSize = static_cast<std::uint32_t>(head.head.size());
+    finding.textOmitted = static_cast<std::uint32_t>(head.omitted);
+    share_.bytes.append(head.head);
 }
 
+bool ExtractReportBuilder::KeepsErrors() const {
+    return share_.errors.size() < room_->errors.load(std::memory_order_relaxed);
+}
+
+// A record's notices are all kept while any can be: the first of them in line order are
+// not known before its end.
 bool ExtractReportBuilder::KeepsNotices() const {
-    return share_.notices.size() < detailLimit_ &&
-           !filled_->notices.load(std::memory_order_relaxed);
+    return share_.notices.size() < room_->notices.load(std::memory_order_relaxed);
+}
+
+void ExtractReportBuilder::ShareRoom() {
+    room_->errors = detailLimit_ - std::min(detailLimit_, report_.errors.size());
+    room_->notices = detailLimit_ - std::min(detailLimit_, report_.notices.size());
 }
 
 bool ExtractReportBuilder::Watches(char code) const {
@@ -371,7 +381,7 @@ void ExtractReportBuilder::AddError(const ValueEvent& event) {
     ++share_.errorCount;
     if (!KeepsErrors()) return;
     Finding error = Locate(event);
-    error.reason = ReasonOf(event.errorPhrase);
+    KeepText(error, ReasonOf(event.errorPhrase));
     share_.errors.push_back(error);
 }
 
@@ -382,17 +392,14 @@ void ExtractReportBuilder::AddNotice(const ValueEvent& event, NoticeKind kind,
         return;
     }
     Finding notice = Locate(event);
-    notice.entry.kind = kind;
+    notice.kind = kind;
     AddNotice(notice, stored);
 }
 
 void ExtractReportBuilder::AddNotice(Finding notice, std::string_view stored) {
     ++recordNoticeCount_;
     if (!KeepsNotices()) return;
-    const ShortValue head = Shorten(stored);
-    notice.entry.stored = {share_.bytes.size(), head.head.size()};
-    notice.entry.storedOmitted = head.omitted;
-    share_.bytes.append(head.head);
+    KeepText(notice, stored);
     recordNotices_.push_back(notice);
 }
 
@@ -491,7 +498,7 @@ void ExtractReportBuilder::NoteTinTypeReplaced(const RecordEnd& end) {
     if (!tinTypeValue_) return;
     if (tinTypeStored_ != "N/A" && end.tinTypeAfter != tinTypeStored_) {
         Finding notice = *tinTypeValue_;
-        notice.entry.kind = NoticeKind::TinTypeReplaced;
+        notice.kind = NoticeKind::TinTypeReplaced;
         AddNotice(notice, end.tinTypeAfter);
     }
     tinTypeValue_.reset();
@@ -522,43 +529,46 @@ void ExtractReportBuilder::FlushRecordNotices() {
     recordNoticeCount_ = 0;
     if (recordNotices_.empty()) return;
     SortByLineAndKind(recordNotices_);
-    const std::size_t room = detailLimit_ - std::min(detailLimit_, share_.notices.size());
+    const std::size_t limit = room_->notices.load(std::memory_order_relaxed);
+    const std::size_t room = limit - std::min(limit, share_.notices.size());
     const std::size_t kept = std::min(room, recordNotices_.size());
     share_.notices.insert(share_.notices.end(), recordNotices_.begin(),
                           recordNotices_.begin() + static_cast<std::ptrdiff_t>(kept));
     recordNotices_.clear();
 }
 
-ExtractReportBuilder::Finding ExtractReportBuilder::DuplicateOf(const TinSeen& tin,
-                                                               std::size_t firstRecord) const {
-    Finding notice;
-    ReportEntry& entry = notice.entry;
-    entry.record = tin.record;
-    entry.field = tin.position;
-    entry.line = LineOf(tin.record, tin.position);
-    entry.index = static_cast<std::uint32_t>(tin.field);
-    entry.code = tin.code;
-    const ShortValue value = Shorten(tin.line);
-    notice.value = value.head;
-    entry.valueOmitted = value.omitted;
-    entry.kind = NoticeKind::DuplicateTin;
-    entry.firstRecord = firstRecord;
-    return notice;
-}
-
+// A finding as the report keeps it: its record, field and catalogue index from its line.
 void ExtractReportBuilder::KeepInReport(ReportEntryList& list, const Finding& finding,
-                                        std::string_view stored) {
-    list.Add(finding.entry,
-             {captions_[finding.entry.index], finding.value, stored, finding.reason, {}});
+                                        std::string_view bytes, bool isError) {
+    ReportEntry entry;
+    const std::size_t ordinal = finding.line - beginDataLine_ - 1;
+    const PlannedField& field = fieldAt_[ordinal % fieldsPerRecord_];
+    entry.line = finding.line;
+    entry.record = static_cast<std::uint32_t>(ordinal / fieldsPerRecord_ + 1);
+    entry.field = static_cast<std::uint32_t>(ordinal % fieldsPerRecord_ + 1);
+    entry.index = static_cast<std::uint32_t>(field.index);
+    entry.code = field.code;
+    entry.kind = finding.kind;
+    entry.firstRecord = finding.firstRecord;
+    const ShortValue value = Shorten(std::string_view(finding.value, finding.valueSize));
+    entry.valueOmitted = static_cast<std::uint32_t>(value.omitted);
+    const std::string_view text = bytes.substr(finding.textAt, finding.textSize);
+    ReportEntryTexts texts{captions_[field.index], value.head, {}, {}, {}};
+    if (isError) {
+        texts.reason = text;
+    } else {
+        texts.stored = text;
+        entry.storedOmitted = finding.textOmitted;
+    }
+    list.Add(entry, texts);
 }
 
 void ExtractReportBuilder::TakeErrors(Share& share) {
     report_.errorCount += share.errorCount;
     for (const Finding& error : share.errors) {
         if (report_.errors.size() >= detailLimit_) break;
-        KeepInReport(report_.errors, error, {});
+        KeepInReport(report_.errors, error, share.bytes, true);
     }
-    if (report_.errors.size() >= detailLimit_) filled_->errors = true;
 }
 
 // The share's notices and its duplicate TINs, found in order now, merged by line.
@@ -572,19 +582,23 @@ void ExtractReportBuilder::TakeNotices(Share& share) {
         if (first == 0) continue;
         ++duplicateCount;
         if (duplicates.size() >= room) continue;
-        Finding duplicate = DuplicateOf(tin, first);
+        Finding duplicate;
+        duplicate.line = LineOf(tin.record, tin.position);
+        duplicate.value = tin.line.data();
+        duplicate.valueSize = static_cast<std::uint32_t>(tin.line.size());
+        duplicate.kind = NoticeKind::DuplicateTin;
+        duplicate.firstRecord = first;
         const std::string digits =
             ZeroPad(9, DecimalText(static_cast<std::int64_t>(tin.key & 0xFFFFFFFFu)));
-        duplicate.entry.stored = {duplicateBytes.size(), digits.size()};
+        duplicate.textAt = static_cast<std::uint32_t>(duplicateBytes.size());
+        duplicate.textSize = static_cast<std::uint32_t>(digits.size());
         duplicateBytes += digits;
         duplicates.push_back(duplicate);
     }
     report_.noticeCount += share.noticeCount + duplicateCount;
     const auto before = [](const Finding& a, const Finding& b) {
-        return a.entry.line != b.entry.line ? a.entry.line < b.entry.line
-                                            : a.entry.kind < b.entry.kind;
+        return a.line != b.line ? a.line < b.line : a.kind < b.kind;
     };
-    const std::string_view bytes = share.bytes;
     auto notice = share.notices.begin();
     auto duplicate = duplicates.begin();
     while (report_.notices.size() < detailLimit_) {
@@ -592,17 +606,13 @@ void ExtractReportBuilder::TakeNotices(Share& share) {
         const bool haveDuplicate = duplicate != duplicates.end();
         if (!haveNotice && !haveDuplicate) break;
         if (haveNotice && (!haveDuplicate || !before(*duplicate, *notice))) {
-            KeepInReport(report_.notices, *notice,
-                         bytes.substr(notice->entry.stored.at, notice->entry.stored.size));
+            KeepInReport(report_.notices, *notice, share.bytes, false);
             ++notice;
         } else {
-            const ReportEntry::Span digits = duplicate->entry.stored;
-            KeepInReport(report_.notices, *duplicate,
-                         std::string_view(duplicateBytes).substr(digits.at, digits.size));
+            KeepInReport(report_.notices, *duplicate, duplicateBytes, false);
             ++duplicate;
         }
     }
-    if (report_.notices.size() >= detailLimit_) filled_->notices = true;
 }
 
 void ExtractReportBuilder::TakeOver(Share& share) {
@@ -627,6 +637,13 @@ void ExtractReportBuilder::TakeOver(Share& share) {
     share.bytes.clear();
     share.tins.clear();
     share.tinTypes = TinTypeCounts{};
+    ShareRoom();
+    // A share that can keep nothing more gives its room back.
+    if (room_->errors == 0) std::vector<Finding>().swap(share.errors);
+    if (room_->notices == 0) {
+        std::vector<Finding>().swap(share.notices);
+        std::string().swap(share.bytes);
+    }
 }
 
 void ExtractReportBuilder::CountTinType(std::string_view type) {

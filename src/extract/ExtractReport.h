@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -32,7 +33,7 @@ __extension__ typedef unsigned __int128 UnsignedSum128;
 inline constexpr std::size_t kReportDetailLimit = 100000;
 
 // In the order in which one value's notices are listed.
-enum class NoticeKind {
+enum class NoticeKind : std::uint8_t {
     DateDropped,
     YearDropped,
     SignDropped,
@@ -124,17 +125,17 @@ struct ReportSheet {
 struct ReportEntry {
     struct Span {
         std::size_t at = 0;
-        std::size_t size = 0;
+        std::uint32_t size = 0;
     };
-    std::size_t record = 0;
-    std::size_t field = 0;
     std::size_t line = 0;
-    std::size_t firstRecord = 0;
-    std::size_t valueOmitted = 0;
-    std::size_t storedOmitted = 0;
-    std::size_t row = 0;
     Span value;
     Span stored;
+    std::uint32_t record = 0;
+    std::uint32_t field = 0;  // the position in the record, from 1
+    std::uint32_t firstRecord = 0;
+    std::uint32_t row = 0;
+    std::uint32_t valueOmitted = 0;
+    std::uint32_t storedOmitted = 0;
     std::uint32_t index = 0;
     std::uint32_t caption = 0;
     std::uint32_t reason = 0;
@@ -308,13 +309,18 @@ private:
         char code;
         std::string_view line;  // into the extract, which outlives the run
     };
-    // An error or notice found but not yet in the report: its numbers, its value's head
-    // as a view into the extract, its stored text in its share's bytes, an error's reason
-    // as a view of its code's phrase.
+    // An error or notice found but not yet in the report, in a few bytes: its line (which
+    // gives its record and field), its value as read (a view into the extract), and its
+    // stored text or an error's reason (the head) in its share's bytes.
     struct Finding {
-        ReportEntry entry;
-        std::string_view value;
-        std::string_view reason;
+        std::size_t line = 0;
+        const char* value = nullptr;
+        std::uint32_t valueSize = 0;
+        std::uint32_t textAt = 0;
+        std::uint32_t textSize = 0;
+        std::uint32_t textOmitted = 0;
+        std::uint32_t firstRecord = 0;  // a duplicate TIN's
+        NoticeKind kind = NoticeKind::AsWritten;
     };
     // What the records since the last take-over found: every finding counted, the first
     // ones kept while the report may still take them.
@@ -323,18 +329,18 @@ private:
         std::size_t errorCount = 0;
         std::vector<Finding> notices;  // in line order, one line's in kind order
         std::size_t noticeCount = 0;
-        std::string bytes;             // the notices' stored texts
+        std::string bytes;             // the findings' texts
         std::vector<TinSeen> tins;
         std::vector<Sum128> sums;
         std::vector<std::size_t> nonzero;
         TinTypeCounts tinTypes;
     };
-    // Set once the report holds all the errors or notices it keeps: the parts of a run
-    // on several threads then only count, since every share taken over later comes later
-    // in the extract.
-    struct Filled {
-        std::atomic<bool> errors{false};
-        std::atomic<bool> notices{false};
+    // How many more errors and notices the report keeps, as of its last take-over. Every
+    // share taken over later comes later in the extract, so a part of a run on several
+    // threads keeps no more than that, and only counts once the report is full.
+    struct Room {
+        std::atomic<std::size_t> errors{0};
+        std::atomic<std::size_t> notices{0};
     };
 
     std::size_t LineOf(std::size_t record, std::size_t position) const;
@@ -352,16 +358,18 @@ private:
     void NoteTinTypeReplaced(const RecordEnd& end);
     void FlushRecordNotices();
     void CountTinType(std::string_view type);
-    Finding DuplicateOf(const TinSeen& tin, std::size_t firstRecord) const;
-    void KeepInReport(ReportEntryList& list, const Finding& finding, std::string_view stored);
+    void KeepText(Finding& finding, std::string_view text);
+    void KeepInReport(ReportEntryList& list, const Finding& finding, std::string_view bytes,
+                      bool isError);
     void TakeErrors(Share& share);
     void TakeNotices(Share& share);
     void TakeOver(Share& share);
+    void ShareRoom();
 
     ValueContext context_;
     std::size_t detailLimit_;
     bool isPart_ = false;
-    std::shared_ptr<Filled> filled_ = std::make_shared<Filled>();
+    std::shared_ptr<Room> room_ = std::make_shared<Room>();
     ExtractReport report_;
     // What the conversion's start said; the views in TinSeen and Finding point into the
     // extract, which the run holds until its next load, past Take.
@@ -369,6 +377,7 @@ private:
     std::size_t beginDataLine_ = 0;
     std::size_t fieldsPerRecord_ = 0;
     std::vector<std::string> captions_;
+    std::vector<PlannedField> fieldAt_;       // by position in the record, from 0
     std::vector<std::int32_t> totalOfField_;  // slot in report_.totals, or -1
     FirstRecordTable firstRecordOfTin_;
     Share share_;
@@ -459,6 +468,14 @@ std::string ReportCsv(const ExtractReport& report, bool showTins);
 std::string ReportText(const ExtractReport& report, bool showTins);
 // A page of its own, UTF-8, the tables of the text report.
 std::string ReportHtml(const ExtractReport& report, bool showTins);
+
+// The same texts handed to a sink piece by piece, in order: a large report is written
+// without its whole text in memory.
+using ReportSink = std::function<void(std::string_view)>;
+void WriteReportJson(const ExtractReport& report, bool showTins, const ReportSink& sink);
+void WriteReportCsv(const ExtractReport& report, bool showTins, const ReportSink& sink);
+void WriteReportText(const ExtractReport& report, bool showTins, const ReportSink& sink);
+void WriteReportHtml(const ExtractReport& report, bool showTins, const ReportSink& sink);
 
 // Latin-1 bytes as UTF-8.
 std::string Latin1ToUtf8(std::string_view bytes);

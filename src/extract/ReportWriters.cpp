@@ -1,6 +1,7 @@
 // The extract report as JSON, CSV, plain text and HTML.
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "extract/DisplayBytes.h"
@@ -13,6 +14,35 @@ namespace ql {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// A report's text, handed to its sink in pieces of about kPieceSize bytes.
+class Pieces {
+public:
+    explicit Pieces(const ReportSink& sink) : sink_(sink) {}
+    Pieces(const Pieces&) = delete;
+    Pieces& operator=(const Pieces&) = delete;
+
+    Pieces& operator+=(std::string_view text) {
+        text_ += text;
+        if (text_.size() >= kPieceSize) Flush();
+        return *this;
+    }
+    Pieces& operator+=(char ch) { return *this += std::string_view(&ch, 1); }
+    void append(std::size_t count, char ch) {
+        text_.append(count, ch);
+        if (text_.size() >= kPieceSize) Flush();
+    }
+    void Flush() {
+        if (text_.empty()) return;
+        sink_(text_);
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+    const ReportSink& sink_;
+    std::string text_;
+};
 
 Json Text(std::string_view bytes) {
     return Latin1ToUtf8(bytes);
@@ -112,9 +142,11 @@ Json TinTypesJson(const TinTypeCounts& counts) {
 // A JSON object written as Json::dump(2) writes it, one member at a time.
 class JsonObjectWriter {
 public:
+    explicit JsonObjectWriter(Pieces& out) : out_(out) { out_ += '{'; }
+
     void Member(std::string_view key, const Json& value) {
         BeginMember(key);
-        AppendIndented(value.dump(kIndent), kIndent);
+        AppendIndented(value.dump(static_cast<int>(kIndent)), kIndent);
     }
     // The rows [first, end) of the report as an array.
     void RowsMember(std::string_view key, const ExtractReport& report, std::size_t first,
@@ -127,20 +159,21 @@ public:
         out_ += "[\n";
         for (std::size_t at = first; at < end; ++at) {
             if (at > first) out_ += ",\n";
-            out_.append(2 * kIndent, ' ');
-            AppendIndented(RowJson(ReportRowAt(report, at), showTins).dump(kIndent), 2 * kIndent);
+            out_.append(std::size_t{2} * kIndent, ' ');
+            AppendIndented(RowJson(ReportRowAt(report, at), showTins).dump(static_cast<int>(kIndent)),
+                           2 * kIndent);
         }
         out_ += '\n';
         out_.append(kIndent, ' ');
         out_ += ']';
     }
-    std::string Finish() {
+    void Finish() {
         out_ += members_ == 0 ? "}\n" : "\n}\n";
-        return std::move(out_);
+        out_.Flush();
     }
 
 private:
-    static constexpr int kIndent = 2;
+    static constexpr std::size_t kIndent = 2;
 
     void BeginMember(std::string_view key) {
         out_ += members_++ == 0 ? "\n" : ",\n";
@@ -149,18 +182,18 @@ private:
         out_ += ": ";
     }
     // A dumped value set in at a depth: every line after its first indented by `depth`.
-    void AppendIndented(std::string_view dumped, int depth) {
+    void AppendIndented(std::string_view dumped, std::size_t depth) {
         std::size_t from = 0;
         for (std::size_t end = dumped.find('\n'); end != std::string_view::npos;
              end = dumped.find('\n', from)) {
-            out_.append(dumped.substr(from, end + 1 - from));
-            out_.append(static_cast<std::size_t>(depth), ' ');
+            out_ += dumped.substr(from, end + 1 - from);
+            out_.append(depth, ' ');
             from = end + 1;
         }
-        out_.append(dumped.substr(from));
+        out_ += dumped.substr(from);
     }
 
-    std::string out_ = "{";
+    Pieces& out_;
     std::size_t members_ = 0;
 };
 
@@ -172,7 +205,7 @@ bool LooksLikeFormula(std::string_view field) {
            std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
 }
 
-void AppendCsvField(std::string& out, std::string_view field) {
+void AppendCsvField(Pieces& out, std::string_view field) {
     const std::string_view guard = LooksLikeFormula(field) ? "'" : "";
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
         out += guard;
@@ -188,7 +221,7 @@ void AppendCsvField(std::string& out, std::string_view field) {
     out += '"';
 }
 
-void AppendCsvRow(std::string& out, const std::vector<std::string>& fields) {
+void AppendCsvRow(Pieces& out, const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out += ',';
         AppendCsvField(out, fields[i]);
@@ -208,8 +241,18 @@ using Row = std::vector<std::string>;
 // cell runs on into the next column's room.
 constexpr std::size_t kMaxTextColumnWidth = kShownValueLimit + 2;
 
-void AppendTable(std::string& out, std::string_view title, const Row& header,
-                 const std::vector<Row>& rows) {
+// The rows of a table: how many, and each one's cells.
+struct TableRows {
+    std::size_t count = 0;
+    std::function<Row(std::size_t)> at;
+};
+
+TableRows RowsOf(const std::vector<Row>& rows) {
+    return {rows.size(), [&rows](std::size_t at) { return rows[at]; }};
+}
+
+// Measures the rows, then writes them: a table of many rows is never held whole.
+void AppendTable(Pieces& out, std::string_view title, const Row& header, const TableRows& rows) {
     out += '\n';
     out += title;
     out += '\n';
@@ -220,9 +263,10 @@ void AppendTable(std::string& out, std::string_view title, const Row& header,
         }
     };
     measure(header);
-    for (const Row& row : rows) measure(row);
-    auto append = [&out, &widths](const Row& row) {
-        std::string line;
+    for (std::size_t at = 0; at < rows.count; ++at) measure(rows.at(at));
+    std::string line;
+    auto append = [&out, &widths, &line](const Row& row) {
+        line.clear();
         for (std::size_t i = 0; i < row.size(); ++i) {
             line += row[i];
             if (i + 1 < row.size())
@@ -232,7 +276,7 @@ void AppendTable(std::string& out, std::string_view title, const Row& header,
         out += '\n';
     };
     append(header);
-    for (const Row& row : rows) append(row);
+    for (std::size_t at = 0; at < rows.count; ++at) append(rows.at(at));
 }
 
 std::string SummaryLine(const ExtractReport& report) {
@@ -290,14 +334,14 @@ std::string HtmlCell(std::string_view cell) {
     return out;
 }
 
-void AppendHtmlTable(std::string& out, std::string_view title, const Row& header,
-                     const std::vector<Row>& rows) {
+void AppendHtmlTable(Pieces& out, std::string_view title, const Row& header,
+                     const TableRows& rows) {
     out += "<h2>" + Html(title) + "</h2>\n<table>\n<tr>";
     for (const std::string& cell : header) out += "<th>" + Html(cell) + "</th>";
     out += "</tr>\n";
-    for (const Row& row : rows) {
+    for (std::size_t at = 0; at < rows.count; ++at) {
         out += "<tr>";
-        for (const std::string& cell : row) {
+        for (const std::string& cell : rows.at(at)) {
             out += IsNumberCell(cell) ? "<td class=\"n\">" : "<td>";
             out += HtmlCell(cell) + "</td>";
         }
@@ -402,15 +446,15 @@ Row Cells(const ReportRow& row, const Columns& columns, bool showTins, bool quot
     return cells;
 }
 
-// The rows of one severity, each as the cells of `columns`.
-std::vector<Row> TableRows(const ExtractReport& report, ReportSeverity severity,
-                           const Columns& columns, bool showTins, bool quoteValues) {
-    std::vector<Row> rows;
-    for (std::size_t i = 0; i < ReportRowCount(report); ++i) {
-        const ReportRow row = ReportRowAt(report, i);
-        if (row.severity == severity) rows.push_back(Cells(row, columns, showTins, quoteValues));
-    }
-    return rows;
+// The rows of one severity, each as the cells of `columns`, made when asked.
+TableRows ProblemRows(const ExtractReport& report, ReportSeverity severity,
+                      const Columns& columns, bool showTins, bool quoteValues) {
+    const bool notices = severity == ReportSeverity::Notice;
+    const std::size_t first = notices ? report.errors.size() : 0;
+    return {notices ? report.notices.size() : report.errors.size(),
+            [&report, first, columns, showTins, quoteValues](std::size_t at) {
+                return Cells(ReportRowAt(report, first + at), columns, showTins, quoteValues);
+            }};
 }
 
 std::vector<Row> TotalRows(const ExtractReport& report) {
@@ -498,11 +542,12 @@ std::string ReportSummary(const ExtractReport& report) {
     return SummaryLine(report);
 }
 
-std::string ReportJson(const ExtractReport& report, bool showTins) {
+void WriteReportJson(const ExtractReport& report, bool showTins, const ReportSink& sink) {
     // Written member by member, each row's object dumped on its own and set in at its
     // depth, as one dump of the whole report would write it: no second copy of the
     // report in memory.
-    JsonObjectWriter json;
+    Pieces out(sink);
+    JsonObjectWriter json(out);
     json.Member("extract", FileNameText(report.extract));
     json.Member("sheet", SheetJson(report.sheet));
     json.Member("form", OptionalText(report.form));
@@ -519,11 +564,11 @@ std::string ReportJson(const ExtractReport& report, bool showTins) {
     json.RowsMember("notices", report, errors, ReportRowCount(report), showTins);
     json.Member("totals", TotalsJson(report));
     if (report.tinTypes) json.Member("tinTypes", TinTypesJson(*report.tinTypes));
-    return json.Finish();
+    json.Finish();
 }
 
-std::string ReportCsv(const ExtractReport& report, bool showTins) {
-    std::string out;
+void WriteReportCsv(const ExtractReport& report, bool showTins, const ReportSink& sink) {
+    Pieces out(sink);
     Row titles = {"severity", "line",   "record", "field", "index", "caption",
                   "code",     "value",  "stored", "reason", "kind", "firstRecord"};
     Columns columns = kCsvColumns;
@@ -541,25 +586,27 @@ std::string ReportCsv(const ExtractReport& report, bool showTins) {
     for (std::size_t i = 0; i < ReportRowCount(report); ++i) {
         AppendCsvRow(out, Cells(ReportRowAt(report, i), columns, showTins, false));
     }
-    return out;
+    out.Flush();
 }
 
-std::string ReportText(const ExtractReport& report, bool showTins) {
-    std::string out = FileLine(report) + "\n" + SummaryLine(report) + "\n";
+void WriteReportText(const ExtractReport& report, bool showTins, const ReportSink& sink) {
+    Pieces out(sink);
+    out += FileLine(report) + "\n" + SummaryLine(report) + "\n";
     if (report.rule) {
         out += "\nRULE " + *report.rule + " FAILED:\n" + CrLfToLf(FailureText(report)) + "\n";
     }
     if (report.sheet && !report.sheet->columns.empty()) {
         AppendTable(out, "COLUMNS (header row " + Number(report.sheet->headerRow) + ")",
-                    {"COLUMN", "HEADER", "INDEX", "CAPTION"}, SheetColumnRows(*report.sheet));
+                    {"COLUMN", "HEADER", "INDEX", "CAPTION"},
+                    RowsOf(SheetColumnRows(*report.sheet)));
     }
     if (report.errorCount > 0) {
         AppendTable(
             out, "ERRORS",
             WithCellTitles({"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE", "REASON"},
                            report, true),
-            TableRows(report, ReportSeverity::Error, WithCells(kErrorColumns, report), showTins,
-                      true));
+            ProblemRows(report, ReportSeverity::Error, WithCells(kErrorColumns, report),
+                        showTins, true));
         out += MoreNote(report.errors.size(), report.errorCount);
     }
     if (report.noticeCount > 0) {
@@ -567,27 +614,27 @@ std::string ReportText(const ExtractReport& report, bool showTins) {
                     WithCellTitles({"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE",
                                     "STORED", "KIND"},
                                    report, true),
-                    TableRows(report, ReportSeverity::Notice, WithCells(kNoticeColumns, report),
-                              showTins, true));
+                    ProblemRows(report, ReportSeverity::Notice,
+                                WithCells(kNoticeColumns, report), showTins, true));
         out += MoreNote(report.notices.size(), report.noticeCount);
     }
     if (!report.totals.empty()) {
         AppendTable(out, "TOTALS",
                     TotalHeader(report, {"INDEX", "CAPTION", "CODE", "SUM", "NONZERO"}),
-                    TotalRows(report));
+                    RowsOf(TotalRows(report)));
     }
     if (report.tinTypes)
-        AppendTable(out, "TIN TYPES", {"TYPE", "RECORDS"}, TinTypeRows(*report.tinTypes));
-    return out;
+        AppendTable(out, "TIN TYPES", {"TYPE", "RECORDS"}, RowsOf(TinTypeRows(*report.tinTypes)));
+    out.Flush();
 }
 
-std::string ReportHtml(const ExtractReport& report, bool showTins) {
-    std::string out =
-        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Extract report</title>\n"
-        "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
-        "td,th{border:1px solid #999;padding:2px 6px;text-align:left}"
-        "td.n{text-align:right}.blank{color:#999}</style>\n"
-        "</head>\n<body>\n<h1>Extract report</h1>\n";
+void WriteReportHtml(const ExtractReport& report, bool showTins, const ReportSink& sink) {
+    Pieces out(sink);
+    out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Extract report</title>\n"
+           "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
+           "td,th{border:1px solid #999;padding:2px 6px;text-align:left}"
+           "td.n{text-align:right}.blank{color:#999}</style>\n"
+           "</head>\n<body>\n<h1>Extract report</h1>\n";
     out += "<p>" + Html(FileLine(report)) + "</p>\n<p>" + Html(SummaryLine(report)) +
            "</p>\n";
     if (report.rule) {
@@ -596,26 +643,55 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
     }
     if (report.sheet && !report.sheet->columns.empty()) {
         AppendHtmlTable(out, "Columns", {"Column", "Header", "Index", "Caption"},
-                        SheetColumnRows(*report.sheet));
+                        RowsOf(SheetColumnRows(*report.sheet)));
     }
     AppendHtmlTable(
         out, "Errors",
         WithCellTitles({"Line", "Record", "Field", "Caption", "Code", "Value", "Reason"}, report,
                        false),
-        TableRows(report, ReportSeverity::Error, WithCells(kErrorColumns, report), showTins,
-                  false));
+        ProblemRows(report, ReportSeverity::Error, WithCells(kErrorColumns, report), showTins,
+                    false));
     AppendHtmlTable(out, "Notices",
                     WithCellTitles({"Line", "Record", "Field", "Caption", "Code", "Value",
                                     "Stored", "Kind"},
                                    report, false),
-                    TableRows(report, ReportSeverity::Notice, WithCells(kNoticeColumns, report),
-                              showTins, false));
+                    ProblemRows(report, ReportSeverity::Notice, WithCells(kNoticeColumns, report),
+                                showTins, false));
     AppendHtmlTable(out, "Totals",
                     TotalHeader(report, {"Index", "Caption", "Code", "Sum", "Non-zero records"}),
-                    TotalRows(report));
+                    RowsOf(TotalRows(report)));
     if (report.tinTypes)
-        AppendHtmlTable(out, "TIN types", {"Type", "Records"}, TinTypeRows(*report.tinTypes));
-    return out + "</body>\n</html>\n";
+        AppendHtmlTable(out, "TIN types", {"Type", "Records"},
+                        RowsOf(TinTypeRows(*report.tinTypes)));
+    out += "</body>\n</html>\n";
+    out.Flush();
+}
+
+namespace {
+
+std::string Whole(void (*write)(const ExtractReport&, bool, const ReportSink&),
+                  const ExtractReport& report, bool showTins) {
+    std::string text;
+    write(report, showTins, [&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+}  // namespace
+
+std::string ReportJson(const ExtractReport& report, bool showTins) {
+    return Whole(WriteReportJson, report, showTins);
+}
+
+std::string ReportCsv(const ExtractReport& report, bool showTins) {
+    return Whole(WriteReportCsv, report, showTins);
+}
+
+std::string ReportText(const ExtractReport& report, bool showTins) {
+    return Whole(WriteReportText, report, showTins);
+}
+
+std::string ReportHtml(const ExtractReport& report, bool showTins) {
+    return Whole(WriteReportHtml, report, showTins);
 }
 
 }  // namespace ql
