@@ -221,7 +221,7 @@ namespace {
 
 void FillLocation(const ReportEntryList& list, const ReportEntry& entry, ValueLocation& where) {
     where.record = entry.record;
-    where.field = entry.field;
+    where.position = entry.position;
     where.line = entry.line;
     where.index = entry.index;
     where.caption = list.Caption(entry);
@@ -235,7 +235,7 @@ void FillLocation(const ReportEntryList& list, const ReportEntry& entry, ValueLo
 ReportEntry NumbersOf(const ValueLocation& where) {
     ReportEntry entry;
     entry.record = static_cast<std::uint32_t>(where.record);
-    entry.field = static_cast<std::uint32_t>(where.field);
+    entry.position = static_cast<std::uint32_t>(where.position);
     entry.line = where.line;
     entry.index = static_cast<std::uint32_t>(where.index);
     entry.code = where.code;
@@ -545,7 +545,7 @@ void ExtractReportBuilder::KeepInReport(ReportEntryList& list, const Finding& fi
     const PlannedField& field = fieldAt_[ordinal % fieldsPerRecord_];
     entry.line = finding.line;
     entry.record = static_cast<std::uint32_t>(ordinal / fieldsPerRecord_ + 1);
-    entry.field = static_cast<std::uint32_t>(ordinal % fieldsPerRecord_ + 1);
+    entry.position = static_cast<std::uint32_t>(ordinal % fieldsPerRecord_ + 1);
     entry.index = static_cast<std::uint32_t>(field.index);
     entry.code = field.code;
     entry.kind = finding.kind;

@@ -55,7 +55,7 @@ std::string_view NoticeKindName(NoticeKind kind);
 // kShownValueLimit bytes, and how many more it had.
 struct ValueLocation {
     std::size_t record = 0;
-    std::size_t field = 0;
+    std::size_t position = 0;
     std::size_t line = 0;
     std::size_t index = 0;
     std::string caption;
@@ -131,7 +131,7 @@ struct ReportEntry {
     Span value;
     Span stored;
     std::uint32_t record = 0;
-    std::uint32_t field = 0;  // the position in the record, from 1
+    std::uint32_t position = 0;  // in the record, from 1
     std::uint32_t firstRecord = 0;
     std::uint32_t row = 0;
     std::uint32_t valueOmitted = 0;

@@ -69,7 +69,7 @@ Json OptionalText(const std::optional<std::string>& bytes) {
 void AddLocation(Json& object, const ReportRow& row, bool showTins) {
     const ReportEntry& entry = *row.entry;
     object["record"] = entry.record;
-    object["field"] = entry.field;
+    object["field"] = entry.position;
     object["line"] = entry.line;
     object["index"] = entry.index;
     object["caption"] = Text(row.Caption());
@@ -520,7 +520,7 @@ std::string ReportCell(const ReportRow& row, ReportColumn column, bool showTins)
         case ReportColumn::Record:
             return Number(entry.record);
         case ReportColumn::Field:
-            return Number(entry.field);
+            return Number(entry.position);
         case ReportColumn::Index:
             return Number(entry.index);
         case ReportColumn::Caption:

@@ -729,7 +729,7 @@ ValueLocation LocationOf(const SheetExtract& extract, const CellFinding& finding
     const ColumnMapping& column = *selected[finding.position - 1];
     ValueLocation where;
     where.record = finding.record;
-    where.field = finding.position;
+    where.position = finding.position;
     where.line = extract.LineOf(finding.record, finding.position);
     where.index = *column.index;
     where.caption = column.caption;
@@ -805,7 +805,7 @@ void PlaceAtCells(ReportEntryList& entries, const SheetExtract& extract) {
     for (std::size_t at = 0; at < entries.size(); ++at) {
         const ReportEntry& entry = entries.Entry(at);
         entries.SetCell(at, extract.RowOfLine(entry.line),
-                        ColumnLetters(extract.ColumnOfPosition(entry.field)));
+                        ColumnLetters(extract.ColumnOfPosition(entry.position)));
     }
 }
 

@@ -35,7 +35,7 @@ std::optional<std::size_t> NumberOf(const ReportRow& row, ReportColumn column) {
         case ReportColumn::Record:
             return row.entry->record;
         case ReportColumn::Field:
-            return row.entry->field;
+            return row.entry->position;
         case ReportColumn::Row:
             return row.entry->row;
         default:

@@ -62,10 +62,10 @@ protected:
     }
 };
 
-// "line record.field kind value -> stored", the notice in one line.
+// "line record.position kind value -> stored", the notice in one line.
 std::string Describe(const ReportNotice& notice) {
     std::string text = std::to_string(notice.line) + " " + std::to_string(notice.record) + "." +
-                       std::to_string(notice.field) + " " +
+                       std::to_string(notice.position) + " " +
                        std::string(NoticeKindName(notice.kind)) + " \"" + notice.value +
                        "\" -> \"" + notice.stored + "\"";
     if (notice.firstRecord != 0) text += " first " + std::to_string(notice.firstRecord);
@@ -80,7 +80,7 @@ std::vector<std::string> Describe(const ReportNotices& notices) {
 
 std::string Describe(const ReportError& error) {
     return std::to_string(error.line) + " " + std::to_string(error.record) + "." +
-           std::to_string(error.field) + " #" + std::to_string(error.index) + " " + error.code +
+           std::to_string(error.position) + " #" + std::to_string(error.index) + " " + error.code +
            " " + error.caption + ": " + error.reason + " \"" + error.value + "\"";
 }
 

@@ -283,7 +283,7 @@ TEST(HtmlReportTest, NumbersRightAlignedAndBlanksVisible) {
     ReportError error;
     error.line = 15;
     error.record = 4;
-    error.field = 2;
+    error.position = 2;
     error.caption = "Name";
     error.code = 'c';
     error.value = " 12x ";
