@@ -50,7 +50,7 @@ Json Text(std::string_view bytes) {
 
 // A value as JSON shows it: its bytes as characters, masked unless TINs are shown, and
 // shortened when long.
-Json ShownText(std::string_view text, std::size_t omitted, char code, bool showTins) {
+std::string ShownText(std::string_view text, std::size_t omitted, char code, bool showTins) {
     const ShortValue shortened = Shorten(text);
     return Latin1ToUtf8(Shown(shortened.head, code, showTins)) +
            OmittedNote(omitted + shortened.omitted);
@@ -64,19 +64,6 @@ Json FileNameText(std::string_view name) {
 
 Json OptionalText(const std::optional<std::string>& bytes) {
     return bytes ? Text(*bytes) : Json(nullptr);
-}
-
-void AddLocation(Json& object, const ReportRow& row, bool showTins) {
-    const ReportEntry& entry = *row.entry;
-    object["record"] = entry.record;
-    object["field"] = entry.position;
-    object["line"] = entry.line;
-    object["index"] = entry.index;
-    object["caption"] = Text(row.Caption());
-    object["code"] = Text(std::string(1, entry.code));
-    object["value"] = ShownText(row.Value(), entry.valueOmitted, entry.code, showTins);
-    object["row"] = entry.row != 0 ? Json(entry.row) : Json(nullptr);
-    object["column"] = entry.row != 0 ? Json(row.Column()) : Json(nullptr);
 }
 
 Json SheetJson(const std::optional<ReportSheet>& sheet) {
@@ -95,20 +82,6 @@ Json SheetJson(const std::optional<ReportSheet>& sheet) {
         columns.push_back(std::move(entry));
     }
     object["columns"] = std::move(columns);
-    return object;
-}
-
-Json RowJson(const ReportRow& row, bool showTins) {
-    Json object = Json::object();
-    AddLocation(object, row, showTins);
-    const ReportEntry& entry = *row.entry;
-    if (!row.IsNotice()) {
-        object["reason"] = Text(row.Reason());
-        return object;
-    }
-    object["stored"] = ShownText(row.Stored(), entry.storedOmitted, entry.code, showTins);
-    object["kind"] = std::string(NoticeKindName(entry.kind));
-    if (entry.kind == NoticeKind::DuplicateTin) object["firstRecord"] = entry.firstRecord;
     return object;
 }
 
@@ -139,6 +112,92 @@ Json TinTypesJson(const TinTypeCounts& counts) {
     return object;
 }
 
+// A string as Json::dump writes one of valid UTF-8: quotes, backslashes and control
+// characters escaped, every other byte as it is.
+void AppendJsonString(Pieces& out, std::string_view utf8) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+        out += utf8.substr(run, i - run);
+        run = i + 1;
+        switch (byte) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: {
+                const char escaped[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+                out += std::string_view(escaped, sizeof escaped);
+            }
+        }
+    }
+    out += utf8.substr(run);
+    out += '"';
+}
+
+// One row of the report's errors or notices as an object in its array, written as
+// Json::dump(2) writes it there, without making the object first.
+class RowJsonWriter {
+public:
+    explicit RowJsonWriter(Pieces& out) : out_(out) {}
+
+    void Write(const ReportRow& row, bool showTins) {
+        const ReportEntry& entry = *row.entry;
+        out_ += '{';
+        members_ = 0;
+        Number("record", entry.record);
+        Number("field", entry.position);
+        Number("line", entry.line);
+        Number("index", entry.index);
+        Text("caption", Latin1ToUtf8(row.Caption()));
+        Text("code", Latin1ToUtf8(std::string_view(&entry.code, 1)));
+        Text("value", ShownText(row.Value(), entry.valueOmitted, entry.code, showTins));
+        if (entry.row != 0) {
+            Number("row", entry.row);
+            Text("column", row.Column());
+        } else {
+            Null("row");
+            Null("column");
+        }
+        if (!row.IsNotice()) {
+            Text("reason", Latin1ToUtf8(row.Reason()));
+        } else {
+            Text("stored", ShownText(row.Stored(), entry.storedOmitted, entry.code, showTins));
+            Text("kind", NoticeKindName(entry.kind));
+            if (entry.kind == NoticeKind::DuplicateTin) Number("firstRecord", entry.firstRecord);
+        }
+        out_ += "\n    }";
+    }
+
+private:
+    void Key(std::string_view key) {
+        out_ += members_++ == 0 ? "\n      \"" : ",\n      \"";
+        out_ += key;
+        out_ += "\": ";
+    }
+    void Number(std::string_view key, std::size_t number) {
+        Key(key);
+        out_ += std::to_string(number);
+    }
+    void Text(std::string_view key, std::string_view utf8) {
+        Key(key);
+        AppendJsonString(out_, utf8);
+    }
+    void Null(std::string_view key) {
+        Key(key);
+        out_ += "null";
+    }
+
+    Pieces& out_;
+    std::size_t members_ = 0;
+};
+
 // A JSON object written as Json::dump(2) writes it, one member at a time.
 class JsonObjectWriter {
 public:
@@ -157,11 +216,11 @@ public:
             return;
         }
         out_ += "[\n";
+        RowJsonWriter row(out_);
         for (std::size_t at = first; at < end; ++at) {
             if (at > first) out_ += ",\n";
             out_.append(std::size_t{2} * kIndent, ' ');
-            AppendIndented(RowJson(ReportRowAt(report, at), showTins).dump(static_cast<int>(kIndent)),
-                           2 * kIndent);
+            row.Write(ReportRowAt(report, at), showTins);
         }
         out_ += '\n';
         out_.append(kIndent, ' ');

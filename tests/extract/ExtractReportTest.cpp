@@ -448,6 +448,31 @@ TEST_F(ExtractReportTest, ALimitKeepsTheFirstOfTheWholeReport) {
     }
 }
 
+// The JSON is written row by row, yet reads exactly as one dump of the whole document:
+// values with every byte (escaped or not), errors and notices, long values shortened.
+TEST_F(ExtractReportTest, JsonIsOneDumpOfItself) {
+    std::string everyByte = "x";
+    for (int byte = 0; byte < 256; ++byte) {
+        // Not those that end a line or the text.
+        if (byte != 0 && byte != '\r' && byte != '\n' && byte != 0x1A) {
+            everyByte += static_cast<char>(byte);
+        }
+    }
+    const std::string extract =
+        Extract("1099-R", k1099RKey,
+                {"2", "123-45-6789", "13/1/2019", everyByte, "1e3", "7",  //
+                 "", "123-45-6789", "", "-5", "1", std::string(300, 'y') + "\"\\"});
+    for (const bool showTins : {false, true}) {
+        const std::string json = ReportJson(Check(extract), showTins);
+        const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(json);
+        ASSERT_FALSE(parsed["errors"].empty());
+        ASSERT_FALSE(parsed["notices"].empty());
+        EXPECT_NE(json.find("\\u001f"), std::string::npos);
+        EXPECT_NE(json.find("more bytes"), std::string::npos);
+        EXPECT_EQ(parsed.dump(2) + "\n", json);
+    }
+}
+
 // The report holds its own copy of what it shows: it outlives the run and the extract.
 TEST_F(ExtractReportTest, AReportOutlivesItsRunAndExtract) {
     const std::string extract = Extract("1099-R", k1099RKey,
