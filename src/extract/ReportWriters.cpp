@@ -27,7 +27,11 @@ public:
         if (text_.size() >= kPieceSize) Flush();
         return *this;
     }
-    Pieces& operator+=(char ch) { return *this += std::string_view(&ch, 1); }
+    Pieces& operator+=(char ch) {
+        text_.push_back(ch);
+        if (text_.size() >= kPieceSize) Flush();
+        return *this;
+    }
     void append(std::size_t count, char ch) {
         text_.append(count, ch);
         if (text_.size() >= kPieceSize) Flush();
@@ -46,14 +50,6 @@ private:
 
 Json Text(std::string_view bytes) {
     return Latin1ToUtf8(bytes);
-}
-
-// A value as JSON shows it: its bytes as characters, masked unless TINs are shown, and
-// shortened when long.
-std::string ShownText(std::string_view text, std::size_t omitted, char code, bool showTins) {
-    const ShortValue shortened = Shorten(text);
-    return Latin1ToUtf8(Shown(shortened.head, code, showTins)) +
-           OmittedNote(omitted + shortened.omitted);
 }
 
 // A file name as the system gives it: UTF-8 (a name that is not is read as Windows-1252),
@@ -112,17 +108,23 @@ Json TinTypesJson(const TinTypeCounts& counts) {
     return object;
 }
 
-// A string as Json::dump writes one of valid UTF-8: quotes, backslashes and control
-// characters escaped, every other byte as it is.
-void AppendJsonString(Pieces& out, std::string_view utf8) {
+// The characters of a JSON string as Json::dump writes them: quotes, backslashes and
+// control characters escaped, every other character as it is, in UTF-8. The text is
+// UTF-8, or Latin-1 bytes, each the character of the same code.
+void AppendJsonChars(Pieces& out, std::string_view text, bool latin1) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
     std::size_t run = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
-        out += utf8.substr(run, i - run);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool wide = latin1 && byte >= 0x80;
+        if (byte >= 0x20 && byte != '"' && byte != '\\' && !wide) continue;
+        out += text.substr(run, i - run);
         run = i + 1;
+        if (wide) {
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+            continue;
+        }
         switch (byte) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -137,8 +139,7 @@ void AppendJsonString(Pieces& out, std::string_view utf8) {
             }
         }
     }
-    out += utf8.substr(run);
-    out += '"';
+    out += text.substr(run);
 }
 
 // One row of the report's errors or notices as an object in its array, written as
@@ -155,9 +156,9 @@ public:
         Number("field", entry.position);
         Number("line", entry.line);
         Number("index", entry.index);
-        Text("caption", Latin1ToUtf8(row.Caption()));
-        Text("code", Latin1ToUtf8(std::string_view(&entry.code, 1)));
-        Text("value", ShownText(row.Value(), entry.valueOmitted, entry.code, showTins));
+        Latin1("caption", row.Caption());
+        Latin1("code", std::string_view(&entry.code, 1));
+        Shown("value", row.Value(), entry.valueOmitted, entry.code, showTins);
         if (entry.row != 0) {
             Number("row", entry.row);
             Text("column", row.Column());
@@ -166,9 +167,9 @@ public:
             Null("column");
         }
         if (!row.IsNotice()) {
-            Text("reason", Latin1ToUtf8(row.Reason()));
+            Latin1("reason", row.Reason());
         } else {
-            Text("stored", ShownText(row.Stored(), entry.storedOmitted, entry.code, showTins));
+            Shown("stored", row.Stored(), entry.storedOmitted, entry.code, showTins);
             Text("kind", NoticeKindName(entry.kind));
             if (entry.kind == NoticeKind::DuplicateTin) Number("firstRecord", entry.firstRecord);
         }
@@ -183,11 +184,40 @@ private:
     }
     void Number(std::string_view key, std::size_t number) {
         Key(key);
-        out_ += std::to_string(number);
+        char digits[20];
+        std::size_t at = sizeof digits;
+        do {
+            digits[--at] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        out_ += std::string_view(digits + at, sizeof digits - at);
     }
     void Text(std::string_view key, std::string_view utf8) {
         Key(key);
-        AppendJsonString(out_, utf8);
+        out_ += '"';
+        AppendJsonChars(out_, utf8, false);
+        out_ += '"';
+    }
+    void Latin1(std::string_view key, std::string_view bytes) {
+        Key(key);
+        out_ += '"';
+        AppendJsonChars(out_, bytes, true);
+        out_ += '"';
+    }
+    // A value as JSON shows it: its bytes as characters, masked unless TINs are shown,
+    // and shortened when long.
+    void Shown(std::string_view key, std::string_view text, std::size_t omitted, char code,
+               bool showTins) {
+        Key(key);
+        const ShortValue shortened = Shorten(text);
+        out_ += '"';
+        if (showTins || !IsMaskedCode(code)) {
+            AppendJsonChars(out_, shortened.head, true);
+        } else {
+            AppendJsonChars(out_, MaskTin(shortened.head), true);
+        }
+        AppendJsonChars(out_, OmittedNote(omitted + shortened.omitted), false);
+        out_ += '"';
     }
     void Null(std::string_view key) {
         Key(key);
