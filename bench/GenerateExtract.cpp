@@ -18,7 +18,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr << "usage: ql-bench-generate FORM RECORDS OUTPUT [SEED [all|first|noted|rejected]]\n";
+        std::cerr << "usage: ql-bench-generate FORM RECORDS OUTPUT "
+                     "[SEED [all|first|noted|rejected]]\n";
         return 2;
     }
     ql::bench::ExtractRequest request;

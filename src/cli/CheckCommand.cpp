@@ -119,10 +119,10 @@ std::string WholeText(const CheckRequest& request, const ExtractReport& report) 
 
 // The report quotes the extract's values: as private as the extract, new or replaced. It
 // goes to the file piece by piece, never whole in memory.
-void WriteReportFile(const CheckRequest& request, const ExtractReport& report,
-                     FileSystem& files) {
+void WriteReportFile(const CheckRequest& request, const ExtractReport& report, FileSystem& files) {
     const std::string& name = *request.outputFile;
-    const std::unique_ptr<IPendingFile> file = files.BeginFileWithRightsOf(name, request.extractFile);
+    const std::unique_ptr<IPendingFile> file =
+        files.BeginFileWithRightsOf(name, request.extractFile);
     if (!file) {
         files.ReplaceFileWithRightsOf(name, WholeText(request, report), request.extractFile);
         return;

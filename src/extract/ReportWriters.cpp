@@ -719,7 +719,8 @@ void WriteReportText(const ExtractReport& report, bool showTins, const ReportSin
 
 void WriteReportHtml(const ExtractReport& report, bool showTins, const ReportSink& sink) {
     Pieces out(sink);
-    out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Extract report</title>\n"
+    out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+           "<title>Extract report</title>\n"
            "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
            "td,th{border:1px solid #999;padding:2px 6px;text-align:left}"
            "td.n{text-align:right}.blank{color:#999}</style>\n"
