@@ -1,7 +1,6 @@
 #include "cli/CheckCommand.h"
 
 #include <exception>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <ostream>
@@ -17,8 +16,6 @@
 namespace ql::cli {
 
 namespace {
-
-using ReportWriter = void (*)(const ExtractReport&, bool, const ReportSink&);
 
 struct ReportFormat {
     std::string_view name;
@@ -117,24 +114,6 @@ std::string WholeText(const CheckRequest& request, const ExtractReport& report) 
     return text;
 }
 
-// The report quotes the extract's values: as private as the extract, new or replaced. It
-// goes to the file piece by piece, never whole in memory.
-void WriteReportFile(const CheckRequest& request, const ExtractReport& report, FileSystem& files) {
-    const std::string& name = *request.outputFile;
-    const std::unique_ptr<IPendingFile> file =
-        files.BeginFileWithRightsOf(name, request.extractFile);
-    if (!file) {
-        files.ReplaceFileWithRightsOf(name, WholeText(request, report), request.extractFile);
-        return;
-    }
-    bool written = true;
-    request.write(report, request.showTins, [&file, &written](std::string_view piece) {
-        written = written && file->Write(piece);
-    });
-    if (!written) throw Failure("Stream write error", file->WriteFailureDetail());
-    file->Commit();
-}
-
 void WriteReport(const CheckRequest& request, const ExtractReport& report, std::ostream& out) {
     if (IsTerminal(out)) {
         out << ForStream(out, WholeText(request, report));
@@ -147,7 +126,9 @@ int Check(CheckRequest& request, std::ostream& out) {
     FileSystem files;
     const ExtractReport report = ReportOf(request, files);
     if (request.outputFile) {
-        WriteReportFile(request, report, files);
+        // The report quotes the extract's values: as private as the extract, new or replaced.
+        SaveReport(files, *request.outputFile, request.extractFile, request.write, report,
+                   request.showTins);
     } else {
         WriteReport(request, report, out);
     }

@@ -476,6 +476,13 @@ void WriteReportJson(const ExtractReport& report, bool showTins, const ReportSin
 void WriteReportCsv(const ExtractReport& report, bool showTins, const ReportSink& sink);
 void WriteReportText(const ExtractReport& report, bool showTins, const ReportSink& sink);
 void WriteReportHtml(const ExtractReport& report, bool showTins, const ReportSink& sink);
+using ReportWriter = void (*)(const ExtractReport&, bool showTins, const ReportSink&);
+
+// Saves the report as `write` writes it, new or replaced, as private as the file `model`
+// (IFileSystem::ReplaceFileWithRightsOf): piece by piece through a pending file where one
+// can be made, else whole. Failures as ReplaceFileWithRightsOf's.
+void SaveReport(IFileSystem& files, const std::string& path, const std::string& model,
+                ReportWriter write, const ExtractReport& report, bool showTins);
 
 // Latin-1 bytes as UTF-8.
 std::string Latin1ToUtf8(std::string_view bytes);

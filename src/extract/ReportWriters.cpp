@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "extract/DisplayBytes.h"
@@ -759,8 +760,7 @@ void WriteReportHtml(const ExtractReport& report, bool showTins, const ReportSin
 
 namespace {
 
-std::string Whole(void (*write)(const ExtractReport&, bool, const ReportSink&),
-                  const ExtractReport& report, bool showTins) {
+std::string Whole(ReportWriter write, const ExtractReport& report, bool showTins) {
     std::string text;
     write(report, showTins, [&text](std::string_view piece) { text += piece; });
     return text;
@@ -782,6 +782,21 @@ std::string ReportText(const ExtractReport& report, bool showTins) {
 
 std::string ReportHtml(const ExtractReport& report, bool showTins) {
     return Whole(WriteReportHtml, report, showTins);
+}
+
+void SaveReport(IFileSystem& files, const std::string& path, const std::string& model,
+                ReportWriter write, const ExtractReport& report, bool showTins) {
+    const std::unique_ptr<IPendingFile> file = files.BeginFileWithRightsOf(path, model);
+    if (!file) {
+        files.ReplaceFileWithRightsOf(path, Whole(write, report, showTins), model);
+        return;
+    }
+    bool written = true;
+    write(report, showTins, [&file, &written](std::string_view piece) {
+        written = written && file->Write(piece);
+    });
+    if (!written) throw Failure("Stream write error", file->WriteFailureDetail());
+    file->Commit();
 }
 
 }  // namespace ql
