@@ -1,10 +1,12 @@
 // Writes a deterministic synthetic data extract for benchmarks: every field of the
 // form selected, realistic values for every field type code.
 //
-//   ql-bench-generate FORM RECORDS OUTPUT [SEED [all|first|noted]]
+//   ql-bench-generate FORM RECORDS OUTPUT [SEED [all|first|noted|rejected]]
 //
 // "noted": all fields, with many values that the rules note (signs dropped, amounts as
 // written, TIN separators, a few shared TINs): a report with a notice in most records.
+// "rejected": the same, and about one value in twelve of the codes that can be rejected
+// is: a report with many errors as well.
 
 #include <cstdlib>
 #include <fstream>
@@ -16,7 +18,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::cerr << "usage: ql-bench-generate FORM RECORDS OUTPUT [SEED [all|first|noted]]\n";
+        std::cerr << "usage: ql-bench-generate FORM RECORDS OUTPUT "
+                     "[SEED [all|first|noted|rejected]]\n";
         return 2;
     }
     ql::bench::ExtractRequest request;
@@ -32,7 +35,8 @@ int main(int argc, char** argv) {
     // holds every field, is many times the extract.
     const std::string fields = argc > 5 ? argv[5] : "all";
     request.firstOnly = fields == "first";
-    request.awkward = fields == "noted";
+    request.awkward = fields == "noted" || fields == "rejected";
+    request.rejected = fields == "rejected";
     request.notedOneIn = 2;
     std::ofstream out(argv[3], std::ios::binary);
     return ql::bench::WriteExtract(request, out) ? 0 : 1;

@@ -17,22 +17,20 @@ namespace ql::cli {
 
 namespace {
 
-using ReportWriter = std::string (*)(const ExtractReport&, bool);
-
 struct ReportFormat {
     std::string_view name;
     ReportWriter write;
 };
 
 constexpr ReportFormat kFormats[] = {
-    {"text", ReportText},
-    {"json", ReportJson},
-    {"csv", ReportCsv},
+    {"text", WriteReportText},
+    {"json", WriteReportJson},
+    {"csv", WriteReportCsv},
 };
 
 struct CheckRequest {
     std::string extractFile;
-    ReportWriter write = ReportText;
+    ReportWriter write = WriteReportText;
     bool showTins = false;
     std::optional<std::string> outputFile;
     SheetArguments sheet;
@@ -110,15 +108,29 @@ ExtractReport ReportOf(CheckRequest& request, FileSystem& files) {
     return CheckExtract(run, request.extractFile, SystemValueContext(), quiet);
 }
 
+std::string WholeText(const CheckRequest& request, const ExtractReport& report) {
+    std::string text;
+    request.write(report, request.showTins, [&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+void WriteReport(const CheckRequest& request, const ExtractReport& report, std::ostream& out) {
+    if (IsTerminal(out)) {
+        out << ForStream(out, WholeText(request, report));
+        return;
+    }
+    request.write(report, request.showTins, [&out](std::string_view piece) { out << piece; });
+}
+
 int Check(CheckRequest& request, std::ostream& out) {
     FileSystem files;
     const ExtractReport report = ReportOf(request, files);
-    const std::string text = request.write(report, request.showTins);
     if (request.outputFile) {
         // The report quotes the extract's values: as private as the extract, new or replaced.
-        files.ReplaceFileWithRightsOf(*request.outputFile, text, request.extractFile);
+        SaveReport(files, *request.outputFile, request.extractFile, request.write, report,
+                   request.showTins);
     } else {
-        out << ForStream(out, text);
+        WriteReport(request, report, out);
     }
     return report.rule || report.errorCount > 0 ? kExitRejected : kExitSuccess;
 }

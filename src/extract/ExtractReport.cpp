@@ -98,11 +98,25 @@ std::uint64_t TinKey(std::size_t field, std::string_view nineDigits) {
 }
 
 // "to an invalid currency value " -> "invalid currency value"
-std::string ReasonOf(std::string_view phrase) {
+std::string_view ReasonOf(std::string_view phrase) {
     constexpr std::string_view kLead = "to an ";
     if (phrase.substr(0, kLead.size()) == kLead) phrase.remove_prefix(kLead.size());
     if (!phrase.empty() && phrase.back() == ' ') phrase.remove_suffix(1);
-    return std::string(phrase);
+    return phrase;
+}
+
+// One record's notices in the order of their lines, one line's in the order of the
+// kinds; a record has a few, so an insertion sort, which keeps equal ones in order.
+template <typename Finding>
+void SortByLineAndKind(std::vector<Finding>& findings) {
+    const auto before = [](const Finding& a, const Finding& b) {
+        return a.line != b.line ? a.line < b.line : a.kind < b.kind;
+    };
+    for (std::size_t i = 1; i < findings.size(); ++i) {
+        for (std::size_t j = i; j > 0 && before(findings[j], findings[j - 1]); --j) {
+            std::swap(findings[j], findings[j - 1]);
+        }
+    }
 }
 
 }  // namespace
@@ -155,6 +169,110 @@ std::string_view NoticeKindName(NoticeKind kind) {
     return kNoticeKindNames[static_cast<std::size_t>(kind)];
 }
 
+// ---- ReportEntryList
+
+void ReportEntryList::clear() {
+    entries_.clear();
+    bytes_.clear();
+    shared_.resize(1);
+    sharedOrder_.clear();
+}
+
+ReportEntry::Span ReportEntryList::Keep(std::string_view text) {
+    const ReportEntry::Span span{bytes_.size(), static_cast<std::uint32_t>(text.size())};
+    bytes_.append(text);
+    return span;
+}
+
+std::uint32_t ReportEntryList::Shared(std::string_view text) {
+    if (text.empty()) return 0;
+    const auto at = std::lower_bound(
+        sharedOrder_.begin(), sharedOrder_.end(), text,
+        [this](std::uint32_t place, std::string_view t) { return shared_[place] < t; });
+    if (at != sharedOrder_.end() && shared_[*at] == text) return *at;
+    const auto place = static_cast<std::uint32_t>(shared_.size());
+    shared_.emplace_back(text);
+    sharedOrder_.insert(at, place);
+    return place;
+}
+
+void ReportEntryList::Add(const ReportEntry& entry, const ReportEntryTexts& texts) {
+    ReportEntry kept = entry;
+    kept.value = Keep(texts.value);
+    kept.stored = Keep(texts.stored);
+    kept.caption = Shared(texts.caption);
+    kept.reason = Shared(texts.reason);
+    kept.column = Shared(texts.column);
+    entries_.push_back(kept);
+}
+
+void ReportEntryList::AddFrom(const ReportEntryList& other, std::size_t at) {
+    const ReportEntry& entry = other.Entry(at);
+    Add(entry, {other.Caption(entry), other.Value(entry), other.Stored(entry),
+                other.Reason(entry), other.Column(entry)});
+}
+
+void ReportEntryList::SetCell(std::size_t at, std::size_t row, std::string_view column) {
+    entries_[at].row = static_cast<std::uint32_t>(row);
+    entries_[at].column = Shared(column);
+}
+
+namespace {
+
+void FillLocation(const ReportEntryList& list, const ReportEntry& entry, ValueLocation& where) {
+    where.record = entry.record;
+    where.position = entry.position;
+    where.line = entry.line;
+    where.index = entry.index;
+    where.caption = list.Caption(entry);
+    where.code = entry.code;
+    where.value = list.Value(entry);
+    where.valueOmitted = entry.valueOmitted;
+    where.row = entry.row;
+    where.column = list.Column(entry);
+}
+
+ReportEntry NumbersOf(const ValueLocation& where) {
+    ReportEntry entry;
+    entry.record = static_cast<std::uint32_t>(where.record);
+    entry.position = static_cast<std::uint32_t>(where.position);
+    entry.line = where.line;
+    entry.index = static_cast<std::uint32_t>(where.index);
+    entry.code = where.code;
+    entry.valueOmitted = static_cast<std::uint32_t>(where.valueOmitted);
+    entry.row = static_cast<std::uint32_t>(where.row);
+    return entry;
+}
+
+}  // namespace
+
+void ReportEntryList::Fill(const ReportEntry& entry, ReportError& error) const {
+    FillLocation(*this, entry, error);
+    error.reason = Reason(entry);
+}
+
+void ReportEntryList::Fill(const ReportEntry& entry, ReportNotice& notice) const {
+    FillLocation(*this, entry, notice);
+    notice.stored = Stored(entry);
+    notice.storedOmitted = entry.storedOmitted;
+    notice.kind = entry.kind;
+    notice.firstRecord = entry.firstRecord;
+}
+
+void ReportEntryList::AddWhole(const ReportError& error) {
+    Add(NumbersOf(error), {error.caption, error.value, {}, error.reason, error.column});
+}
+
+void ReportEntryList::AddWhole(const ReportNotice& notice) {
+    ReportEntry entry = NumbersOf(notice);
+    entry.storedOmitted = static_cast<std::uint32_t>(notice.storedOmitted);
+    entry.kind = notice.kind;
+    entry.firstRecord = static_cast<std::uint32_t>(notice.firstRecord);
+    Add(entry, {notice.caption, notice.value, notice.stored, {}, notice.column});
+}
+
+// ---- the builder
+
 ExtractReportBuilder::ExtractReportBuilder(const ValueContext& context, std::size_t detailLimit)
     : context_(context), detailLimit_(detailLimit) {}
 
@@ -165,6 +283,7 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     report_.records = start.records;
     const int count = start.fields->FieldItemCount();
     captions_.clear();
+    fieldAt_ = *start.plan;
     totalOfField_.assign(static_cast<std::size_t>(count), -1);
     for (int i = 0; i < count; ++i) captions_.push_back(start.fields->FieldItemCaption(i));
     for (const PlannedField& field : *start.plan) {
@@ -182,6 +301,10 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     share_.sums.assign(report_.totals.size(), 0);
     share_.nonzero.assign(report_.totals.size(), 0);
     if (isPart_) return;
+    ShareRoom();
+    // Room for the details from the start: pages the lists never fill cost nothing.
+    report_.errors.reserve(std::min(detailLimit_, kReportDetailLimit));
+    report_.notices.reserve(std::min(detailLimit_, kReportDetailLimit));
     std::size_t tinFields = 0;
     for (const PlannedField& field : *start.plan) {
         tinFields += IsIdentificationCode(field.code) ? 1 : 0;
@@ -198,6 +321,7 @@ ExtractReport ExtractReportBuilder::Take() {
 std::unique_ptr<IRecordObserver> ExtractReportBuilder::NewPart() const {
     auto part = std::make_unique<ExtractReportBuilder>(context_, detailLimit_);
     part->isPart_ = true;
+    part->room_ = room_;
     return part;
 }
 
@@ -209,16 +333,36 @@ std::size_t ExtractReportBuilder::LineOf(std::size_t record, std::size_t positio
     return beginDataLine_ + (record - 1) * fieldsPerRecord_ + position;
 }
 
-ValueLocation ExtractReportBuilder::Locate(const ValueEvent& event) const {
-    ValueLocation location;
-    location.record = event.record;
-    location.field = event.position;
-    location.line = LineOf(event.record, event.position);
-    location.index = event.index;
-    location.caption = captions_[event.index];
-    location.code = event.code;
-    KeepShort(location.value, location.valueOmitted, event.line);
-    return location;
+ExtractReportBuilder::Finding ExtractReportBuilder::Locate(const ValueEvent& event) const {
+    Finding finding;
+    finding.line = LineOf(event.record, event.position);
+    finding.value = event.line.data();
+    finding.valueSize = static_cast<std::uint32_t>(event.line.size());
+    return finding;
+}
+
+// The head of a finding's text, in its share's bytes.
+void ExtractReportBuilder::KeepText(Finding& finding, std::string_view text) {
+    const ShortValue head = Shorten(text);
+    finding.textAt = static_cast<std::uint32_t>(share_.bytes.size());
+    finding.textSize = static_cast<std::uint32_t>(head.head.size());
+    finding.textOmitted = static_cast<std::uint32_t>(head.omitted);
+    share_.bytes.append(head.head);
+}
+
+bool ExtractReportBuilder::KeepsErrors() const {
+    return share_.errors.size() < room_->errors.load(std::memory_order_relaxed);
+}
+
+// A record's notices are all kept while any can be: the first of them in line order are
+// not known before its end.
+bool ExtractReportBuilder::KeepsNotices() const {
+    return share_.notices.size() < room_->notices.load(std::memory_order_relaxed);
+}
+
+void ExtractReportBuilder::ShareRoom() {
+    room_->errors = detailLimit_ - std::min(detailLimit_, report_.errors.size());
+    room_->notices = detailLimit_ - std::min(detailLimit_, report_.notices.size());
 }
 
 bool ExtractReportBuilder::Watches(char code) const {
@@ -235,21 +379,28 @@ void ExtractReportBuilder::Value(const ValueEvent& event) {
 
 void ExtractReportBuilder::AddError(const ValueEvent& event) {
     ++share_.errorCount;
-    if (share_.errors.size() >= detailLimit_) return;
-    ReportError error;
-    static_cast<ValueLocation&>(error) = Locate(event);
-    error.reason = ReasonOf(event.errorPhrase);
-    share_.errors.push_back(std::move(error));
+    if (!KeepsErrors()) return;
+    Finding error = Locate(event);
+    KeepText(error, ReasonOf(event.errorPhrase));
+    share_.errors.push_back(error);
 }
 
 void ExtractReportBuilder::AddNotice(const ValueEvent& event, NoticeKind kind,
-                                     std::string_view stored, std::size_t firstRecord) {
-    ReportNotice notice;
-    static_cast<ValueLocation&>(notice) = Locate(event);
-    KeepShort(notice.stored, notice.storedOmitted, stored);
+                                     std::string_view stored) {
+    if (!KeepsNotices()) {
+        ++recordNoticeCount_;
+        return;
+    }
+    Finding notice = Locate(event);
     notice.kind = kind;
-    notice.firstRecord = firstRecord;
-    recordNotices_.push_back(std::move(notice));
+    AddNotice(notice, stored);
+}
+
+void ExtractReportBuilder::AddNotice(Finding notice, std::string_view stored) {
+    ++recordNoticeCount_;
+    if (!KeepsNotices()) return;
+    KeepText(notice, stored);
+    recordNotices_.push_back(notice);
 }
 
 // Every notice kind that applies to one accepted value, in the order of the kinds, and
@@ -308,9 +459,8 @@ void ExtractReportBuilder::NoteWholeNumber(const ValueEvent& event) {
 
 void ExtractReportBuilder::NoteTinType(const ValueEvent& event) {
     if (static_cast<std::int32_t>(event.index) == tinTypeIndex_) {
-        tinTypeValue_.emplace();
-        static_cast<ValueLocation&>(*tinTypeValue_) = Locate(event);
-        tinTypeValue_->stored = std::string(event.stored);
+        tinTypeValue_ = Locate(event);
+        tinTypeStored_.assign(event.stored);
     }
     if (!IsKnownTinType(event.stored)) {
         AddNotice(event, NoticeKind::TinTypeUnknown, event.stored);
@@ -346,12 +496,10 @@ void ExtractReportBuilder::NoteAmount(const ValueEvent& event) {
 
 void ExtractReportBuilder::NoteTinTypeReplaced(const RecordEnd& end) {
     if (!tinTypeValue_) return;
-    const std::string before = std::move(tinTypeValue_->stored);
-    if (before != "N/A" && end.tinTypeAfter != before) {
-        ReportNotice notice = std::move(*tinTypeValue_);
-        notice.stored = std::string(end.tinTypeAfter);
+    if (tinTypeStored_ != "N/A" && end.tinTypeAfter != tinTypeStored_) {
+        Finding notice = *tinTypeValue_;
         notice.kind = NoticeKind::TinTypeReplaced;
-        recordNotices_.push_back(std::move(notice));
+        AddNotice(notice, end.tinTypeAfter);
     }
     tinTypeValue_.reset();
 }
@@ -374,45 +522,81 @@ void ExtractReportBuilder::EndRecord(const RecordEnd& end) {
     }
 }
 
-// A record's notices in the order of their lines, one line's in the order of the kinds.
+// The record's notices in the order of their lines, one line's in the order of the kinds;
+// as many as the share may still keep.
 void ExtractReportBuilder::FlushRecordNotices() {
+    share_.noticeCount += recordNoticeCount_;
+    recordNoticeCount_ = 0;
     if (recordNotices_.empty()) return;
-    std::stable_sort(recordNotices_.begin(), recordNotices_.end(),
-                     [](const ReportNotice& a, const ReportNotice& b) {
-                         return a.line != b.line ? a.line < b.line : a.kind < b.kind;
-                     });
-    share_.noticeCount += recordNotices_.size();
-    for (ReportNotice& notice : recordNotices_) {
-        if (share_.notices.size() >= detailLimit_) break;
-        share_.notices.push_back(std::move(notice));
-    }
+    SortByLineAndKind(recordNotices_);
+    const std::size_t limit = room_->notices.load(std::memory_order_relaxed);
+    const std::size_t room = limit - std::min(limit, share_.notices.size());
+    const std::size_t kept = std::min(room, recordNotices_.size());
+    share_.notices.insert(share_.notices.end(), recordNotices_.begin(),
+                          recordNotices_.begin() + static_cast<std::ptrdiff_t>(kept));
     recordNotices_.clear();
 }
 
-ReportNotice ExtractReportBuilder::DuplicateNotice(const TinSeen& tin, std::size_t firstRecord) const {
-    ReportNotice notice;
-    notice.record = tin.record;
-    notice.field = tin.position;
-    notice.line = LineOf(tin.record, tin.position);
-    notice.index = tin.field;
-    notice.caption = captions_[tin.field];
-    notice.code = tin.code;
-    KeepShort(notice.value, notice.valueOmitted, tin.line);
-    notice.stored = ZeroPad(9, DecimalText(static_cast<std::int64_t>(tin.key & 0xFFFFFFFFu)));
-    notice.kind = NoticeKind::DuplicateTin;
-    notice.firstRecord = firstRecord;
-    return notice;
+// A finding as the report keeps it: its record, field and catalogue index from its line.
+void ExtractReportBuilder::KeepInReport(ReportEntryList& list, const Finding& finding,
+                                        std::string_view bytes, bool isError) {
+    ReportEntry entry;
+    const std::size_t ordinal = finding.line - beginDataLine_ - 1;
+    const PlannedField& field = fieldAt_[ordinal % fieldsPerRecord_];
+    entry.line = finding.line;
+    entry.record = static_cast<std::uint32_t>(ordinal / fieldsPerRecord_ + 1);
+    entry.position = static_cast<std::uint32_t>(ordinal % fieldsPerRecord_ + 1);
+    entry.index = static_cast<std::uint32_t>(field.index);
+    entry.code = field.code;
+    entry.kind = finding.kind;
+    entry.firstRecord = finding.firstRecord;
+    const ShortValue value = Shorten(std::string_view(finding.value, finding.valueSize));
+    entry.valueOmitted = static_cast<std::uint32_t>(value.omitted);
+    const std::string_view text = bytes.substr(finding.textAt, finding.textSize);
+    ReportEntryTexts texts{captions_[field.index], value.head, {}, {}, {}};
+    if (isError) {
+        texts.reason = text;
+    } else {
+        texts.stored = text;
+        entry.storedOmitted = finding.textOmitted;
+    }
+    list.Add(entry, texts);
+}
+
+void ExtractReportBuilder::TakeErrors(Share& share) {
+    report_.errorCount += share.errorCount;
+    for (const Finding& error : share.errors) {
+        if (report_.errors.size() >= detailLimit_) break;
+        KeepInReport(report_.errors, error, share.bytes, true);
+    }
 }
 
 // The share's notices and its duplicate TINs, found in order now, merged by line.
 void ExtractReportBuilder::TakeNotices(Share& share) {
-    std::vector<ReportNotice> duplicates;
+    const std::size_t room = detailLimit_ - std::min(detailLimit_, report_.notices.size());
+    std::vector<Finding> duplicates;
+    std::string duplicateBytes;  // their TINs' nine digits
+    std::size_t duplicateCount = 0;
     for (const TinSeen& tin : share.tins) {
         const std::uint32_t first = firstRecordOfTin_.FirstOrAdd(tin.key, tin.record);
-        if (first != 0) duplicates.push_back(DuplicateNotice(tin, first));
+        if (first == 0) continue;
+        ++duplicateCount;
+        if (duplicates.size() >= room) continue;
+        Finding duplicate;
+        duplicate.line = LineOf(tin.record, tin.position);
+        duplicate.value = tin.line.data();
+        duplicate.valueSize = static_cast<std::uint32_t>(tin.line.size());
+        duplicate.kind = NoticeKind::DuplicateTin;
+        duplicate.firstRecord = first;
+        const std::string digits =
+            ZeroPad(9, DecimalText(static_cast<std::int64_t>(tin.key & 0xFFFFFFFFu)));
+        duplicate.textAt = static_cast<std::uint32_t>(duplicateBytes.size());
+        duplicate.textSize = static_cast<std::uint32_t>(digits.size());
+        duplicateBytes += digits;
+        duplicates.push_back(duplicate);
     }
-    report_.noticeCount += share.noticeCount + duplicates.size();
-    const auto before = [](const ReportNotice& a, const ReportNotice& b) {
+    report_.noticeCount += share.noticeCount + duplicateCount;
+    const auto before = [](const Finding& a, const Finding& b) {
         return a.line != b.line ? a.line < b.line : a.kind < b.kind;
     };
     auto notice = share.notices.begin();
@@ -422,19 +606,17 @@ void ExtractReportBuilder::TakeNotices(Share& share) {
         const bool haveDuplicate = duplicate != duplicates.end();
         if (!haveNotice && !haveDuplicate) break;
         if (haveNotice && (!haveDuplicate || !before(*duplicate, *notice))) {
-            report_.notices.push_back(std::move(*notice++));
+            KeepInReport(report_.notices, *notice, share.bytes, false);
+            ++notice;
         } else {
-            report_.notices.push_back(std::move(*duplicate++));
+            KeepInReport(report_.notices, *duplicate, duplicateBytes, false);
+            ++duplicate;
         }
     }
 }
 
 void ExtractReportBuilder::TakeOver(Share& share) {
-    report_.errorCount += share.errorCount;
-    for (ReportError& error : share.errors) {
-        if (report_.errors.size() >= detailLimit_) break;
-        report_.errors.push_back(std::move(error));
-    }
+    TakeErrors(share);
     TakeNotices(share);
     for (std::size_t i = 0; i < share.sums.size(); ++i) {
         report_.totals[i].sum += share.sums[i];
@@ -452,8 +634,16 @@ void ExtractReportBuilder::TakeOver(Share& share) {
     share.errorCount = 0;
     share.notices.clear();
     share.noticeCount = 0;
+    share.bytes.clear();
     share.tins.clear();
     share.tinTypes = TinTypeCounts{};
+    ShareRoom();
+    // A share that can keep nothing more gives its room back.
+    if (room_->errors == 0) std::vector<Finding>().swap(share.errors);
+    if (room_->notices == 0) {
+        std::vector<Finding>().swap(share.notices);
+        std::string().swap(share.bytes);
+    }
 }
 
 void ExtractReportBuilder::CountTinType(std::string_view type) {

@@ -4,10 +4,13 @@
 // as the conversion. Texts are the extract's bytes; writers mask the digits of social
 // security numbers and taxpayer ids unless asked to show them.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +33,7 @@ __extension__ typedef unsigned __int128 UnsignedSum128;
 inline constexpr std::size_t kReportDetailLimit = 100000;
 
 // In the order in which one value's notices are listed.
-enum class NoticeKind {
+enum class NoticeKind : std::uint8_t {
     DateDropped,
     YearDropped,
     SignDropped,
@@ -52,7 +55,7 @@ std::string_view NoticeKindName(NoticeKind kind);
 // kShownValueLimit bytes, and how many more it had.
 struct ValueLocation {
     std::size_t record = 0;
-    std::size_t field = 0;
+    std::size_t position = 0;
     std::size_t line = 0;
     std::size_t index = 0;
     std::string caption;
@@ -115,6 +118,130 @@ struct ReportSheet {
     std::vector<ReportSheetColumn> columns;
 };
 
+// One kept error or notice as a report holds it: numbers, its value and stored text as
+// spans of its list's bytes (their heads, kShownValueLimit bytes at most), and the texts
+// many entries share (captions, reasons, column letters) by their place in the list's
+// table of such texts.
+struct ReportEntry {
+    struct Span {
+        std::size_t at = 0;
+        std::uint32_t size = 0;
+    };
+    std::size_t line = 0;
+    Span value;
+    Span stored;
+    std::uint32_t record = 0;
+    std::uint32_t position = 0;  // in the record, from 1
+    std::uint32_t firstRecord = 0;
+    std::uint32_t row = 0;
+    std::uint32_t valueOmitted = 0;
+    std::uint32_t storedOmitted = 0;
+    std::uint32_t index = 0;
+    std::uint32_t caption = 0;
+    std::uint32_t reason = 0;
+    std::uint32_t column = 0;
+    char code = '$';
+    NoticeKind kind = NoticeKind::AsWritten;
+};
+
+// The texts of one entry as it is added: value and stored as they are to be kept (their
+// heads; the entry's omitted counts say how many bytes more they had).
+struct ReportEntryTexts {
+    std::string_view caption;
+    std::string_view value;
+    std::string_view stored;
+    std::string_view reason;
+    std::string_view column;
+};
+
+// The kept errors or notices of a report, compact: a few numbers each, their bytes in one
+// block, the texts they share once. Read one through its index, or as a whole
+// ReportError or ReportNotice (made when asked).
+class ReportEntryList {
+public:
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    void clear();
+    void reserve(std::size_t entries) { entries_.reserve(entries); }
+
+    const ReportEntry& Entry(std::size_t at) const { return entries_[at]; }
+    // Adds an entry; the numbers of `entry` are taken as they are, its spans and shared
+    // texts from `texts`.
+    void Add(const ReportEntry& entry, const ReportEntryTexts& texts);
+    // Adds the entry `at` of another list.
+    void AddFrom(const ReportEntryList& other, std::size_t at);
+    // Where a sheet shows the entry `at`: its row and column letters.
+    void SetCell(std::size_t at, std::size_t row, std::string_view column);
+
+    std::string_view Value(const ReportEntry& entry) const { return TextOf(entry.value); }
+    std::string_view Stored(const ReportEntry& entry) const { return TextOf(entry.stored); }
+    std::string_view Caption(const ReportEntry& entry) const { return shared_[entry.caption]; }
+    std::string_view Reason(const ReportEntry& entry) const { return shared_[entry.reason]; }
+    std::string_view Column(const ReportEntry& entry) const { return shared_[entry.column]; }
+
+protected:
+    void Fill(const ReportEntry& entry, ReportError& error) const;
+    void Fill(const ReportEntry& entry, ReportNotice& notice) const;
+    void AddWhole(const ReportError& error);
+    void AddWhole(const ReportNotice& notice);
+
+private:
+    std::string_view TextOf(ReportEntry::Span span) const {
+        return std::string_view(bytes_).substr(span.at, span.size);
+    }
+    ReportEntry::Span Keep(std::string_view text);
+    std::uint32_t Shared(std::string_view text);
+
+    std::vector<ReportEntry> entries_;
+    std::string bytes_;
+    std::vector<std::string> shared_ = {std::string()};  // 0: the empty text
+    std::vector<std::uint32_t> sharedOrder_;             // places in shared_, by text
+};
+
+// A list that hands out its entries as whole ReportError or ReportNotice values.
+template <typename Whole>
+class ReportList : public ReportEntryList {
+public:
+    class Iterator {
+    public:
+        using value_type = Whole;
+        using difference_type = std::ptrdiff_t;
+        Iterator() = default;
+        Iterator(const ReportList* list, std::size_t at) : list_(list), at_(at) {}
+        Whole operator*() const { return (*list_)[at_]; }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+    private:
+        const ReportList* list_ = nullptr;
+        std::size_t at_ = 0;
+    };
+
+    Whole operator[](std::size_t at) const {
+        Whole whole;
+        Fill(Entry(at), whole);
+        return whole;
+    }
+    Whole at(std::size_t at) const {
+        if (at >= size()) throw std::out_of_range("no such report entry");
+        return (*this)[at];
+    }
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+    void push_back(const Whole& whole) { AddWhole(whole); }
+};
+
+using ReportErrors = ReportList<ReportError>;
+using ReportNotices = ReportList<ReportNotice>;
+
 struct ExtractReport {
     std::string extract;
     std::optional<ReportSheet> sheet;    // for a sheet: its file and mapping
@@ -126,8 +253,8 @@ struct ExtractReport {
     std::size_t records = 0;
     std::size_t errorCount = 0;
     std::size_t noticeCount = 0;
-    std::vector<ReportError> errors;
-    std::vector<ReportNotice> notices;
+    ReportErrors errors;
+    ReportNotices notices;
     std::vector<ReportTotal> totals;
     std::optional<TinTypeCounts> tinTypes;  // when the form is known and has a TIN-type field
 };
@@ -182,24 +309,48 @@ private:
         char code;
         std::string_view line;  // into the extract, which outlives the run
     };
-    // What the records since the last take-over found.
+    // An error or notice found but not yet in the report, in a few bytes: its line (which
+    // gives its record and field), its value as read (a view into the extract), and its
+    // stored text or an error's reason (the head) in its share's bytes.
+    struct Finding {
+        std::size_t line = 0;
+        const char* value = nullptr;
+        std::uint32_t valueSize = 0;
+        std::uint32_t textAt = 0;
+        std::uint32_t textSize = 0;
+        std::uint32_t textOmitted = 0;
+        std::uint32_t firstRecord = 0;  // a duplicate TIN's
+        NoticeKind kind = NoticeKind::AsWritten;
+    };
+    // What the records since the last take-over found: every finding counted, the first
+    // ones kept while the report may still take them.
     struct Share {
-        std::vector<ReportError> errors;
+        std::vector<Finding> errors;
         std::size_t errorCount = 0;
-        std::vector<ReportNotice> notices;  // in line order, one line's in kind order
+        std::vector<Finding> notices;  // in line order, one line's in kind order
         std::size_t noticeCount = 0;
+        std::string bytes;             // the findings' texts
         std::vector<TinSeen> tins;
         std::vector<Sum128> sums;
         std::vector<std::size_t> nonzero;
         TinTypeCounts tinTypes;
     };
+    // How many more errors and notices the report keeps, as of its last take-over. Every
+    // share taken over later comes later in the extract, so a part of a run on several
+    // threads keeps no more than that, and only counts once the report is full.
+    struct Room {
+        std::atomic<std::size_t> errors{0};
+        std::atomic<std::size_t> notices{0};
+    };
 
     std::size_t LineOf(std::size_t record, std::size_t position) const;
-    ValueLocation Locate(const ValueEvent& event) const;
+    Finding Locate(const ValueEvent& event) const;
+    bool KeepsErrors() const;
+    bool KeepsNotices() const;
     void AddError(const ValueEvent& event);
     void CollectNotices(const ValueEvent& event);
-    void AddNotice(const ValueEvent& event, NoticeKind kind, std::string_view stored,
-                   std::size_t firstRecord = 0);
+    void AddNotice(const ValueEvent& event, NoticeKind kind, std::string_view stored);
+    void AddNotice(Finding finding, std::string_view stored);
     void NoteAmount(const ValueEvent& event);
     void NoteWholeNumber(const ValueEvent& event);
     void NoteTinType(const ValueEvent& event);
@@ -207,26 +358,34 @@ private:
     void NoteTinTypeReplaced(const RecordEnd& end);
     void FlushRecordNotices();
     void CountTinType(std::string_view type);
-    ReportNotice DuplicateNotice(const TinSeen& tin, std::size_t firstRecord) const;
+    void KeepText(Finding& finding, std::string_view text);
+    void KeepInReport(ReportEntryList& list, const Finding& finding, std::string_view bytes,
+                      bool isError);
+    void TakeErrors(Share& share);
     void TakeNotices(Share& share);
     void TakeOver(Share& share);
+    void ShareRoom();
 
     ValueContext context_;
     std::size_t detailLimit_;
     bool isPart_ = false;
+    std::shared_ptr<Room> room_ = std::make_shared<Room>();
     ExtractReport report_;
-    // What the conversion's start said; the views in TinSeen point into the extract,
-    // which the run holds until its next load, past Take.
+    // What the conversion's start said; the views in TinSeen and Finding point into the
+    // extract, which the run holds until its next load, past Take.
     std::int32_t tinTypeIndex_ = -1;
     std::size_t beginDataLine_ = 0;
     std::size_t fieldsPerRecord_ = 0;
     std::vector<std::string> captions_;
+    std::vector<PlannedField> fieldAt_;       // by position in the record, from 0
     std::vector<std::int32_t> totalOfField_;  // slot in report_.totals, or -1
     FirstRecordTable firstRecordOfTin_;
     Share share_;
-    std::vector<ReportNotice> recordNotices_;
+    std::vector<Finding> recordNotices_;       // kept ones; stored texts in share_.bytes
+    std::size_t recordNoticeCount_ = 0;
     std::vector<std::int64_t> recordAmounts_;  // the record's value of every total
-    std::optional<ReportNotice> tinTypeValue_;  // the record's TIN-type value, as stored
+    std::optional<Finding> tinTypeValue_;      // the record's TIN-type value
+    std::string tinTypeStored_;                // as stored
 };
 
 // Keeps the head of `text` in `head` and the number of bytes left out in `omitted`:
@@ -260,9 +419,15 @@ enum class ReportSeverity { Error, Notice };
 
 struct ReportRow {
     ReportSeverity severity = ReportSeverity::Error;
-    const ValueLocation* where = nullptr;
-    const ReportError* error = nullptr;    // for an error
-    const ReportNotice* notice = nullptr;  // for a notice
+    const ReportEntryList* list = nullptr;
+    const ReportEntry* entry = nullptr;
+
+    bool IsNotice() const { return severity == ReportSeverity::Notice; }
+    std::string_view Caption() const { return list->Caption(*entry); }
+    std::string_view Value() const { return list->Value(*entry); }  // its head
+    std::string_view Stored() const { return list->Stored(*entry); }
+    std::string_view Reason() const { return list->Reason(*entry); }  // an error's
+    std::string_view Column() const { return list->Column(*entry); }
 };
 
 // What a view can show of a row.
@@ -303,6 +468,21 @@ std::string ReportCsv(const ExtractReport& report, bool showTins);
 std::string ReportText(const ExtractReport& report, bool showTins);
 // A page of its own, UTF-8, the tables of the text report.
 std::string ReportHtml(const ExtractReport& report, bool showTins);
+
+// The same texts handed to a sink piece by piece, in order: a large report is written
+// without its whole text in memory.
+using ReportSink = std::function<void(std::string_view)>;
+void WriteReportJson(const ExtractReport& report, bool showTins, const ReportSink& sink);
+void WriteReportCsv(const ExtractReport& report, bool showTins, const ReportSink& sink);
+void WriteReportText(const ExtractReport& report, bool showTins, const ReportSink& sink);
+void WriteReportHtml(const ExtractReport& report, bool showTins, const ReportSink& sink);
+using ReportWriter = void (*)(const ExtractReport&, bool showTins, const ReportSink&);
+
+// Saves the report as `write` writes it, new or replaced, as private as the file `model`
+// (IFileSystem::ReplaceFileWithRightsOf): piece by piece through a pending file where one
+// can be made, else whole. Failures as ReplaceFileWithRightsOf's.
+void SaveReport(IFileSystem& files, const std::string& path, const std::string& model,
+                ReportWriter write, const ExtractReport& report, bool showTins);
 
 // Latin-1 bytes as UTF-8.
 std::string Latin1ToUtf8(std::string_view bytes);

@@ -88,6 +88,13 @@ public:
                                                     const std::string& /*model*/) {
         return nullptr;
     }
+    // A pending file that will replace `path` with the access rights that
+    // ReplaceFileWithRightsOf gives; nothing where none can be made, and the caller then
+    // saves the content with ReplaceFileWithRightsOf, which reports why.
+    virtual std::unique_ptr<IPendingFile> BeginFileWithRightsOf(const std::string& /*path*/,
+                                                                const std::string& /*model*/) {
+        return nullptr;
+    }
     // A scratch file in the system's folder for temporary files; nothing where none can be
     // made, and the caller keeps the bytes in memory.
     virtual std::unique_ptr<IScratchFile> NewScratchFile() { return nullptr; }

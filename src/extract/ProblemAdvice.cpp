@@ -174,11 +174,11 @@ std::string WhatToDoForNotice(NoticeKind kind, char code) {
 }
 
 std::string WhatToDo(const ReportRow& row) {
-    if (row.error != nullptr) {
-        return WhatToDoForError(row.where->code, row.where->value, row.error->reason);
+    if (row.entry == nullptr) return {};
+    if (!row.IsNotice()) {
+        return WhatToDoForError(row.entry->code, row.Value(), row.Reason());
     }
-    if (row.notice != nullptr) return WhatToDoForNotice(row.notice->kind, row.where->code);
-    return {};
+    return WhatToDoForNotice(row.entry->kind, row.entry->code);
 }
 
 std::size_t LineOfRule(std::string_view rule) {

@@ -26,13 +26,13 @@ std::string GroupedAmount(std::string_view text) {
 namespace {
 
 std::string ReasonOfRow(const ReportRow& row) {
-    return row.error != nullptr ? row.error->reason : std::string(ReportKindOf(row));
+    return std::string(row.IsNotice() ? ReportKindOf(row) : row.Reason());
 }
 
 }  // namespace
 
 std::string GroupKeyOf(const ReportRow& row) {
-    return std::to_string(row.where->index) + "|" + ReasonOfRow(row);
+    return std::to_string(row.entry->index) + "|" + ReasonOfRow(row);
 }
 
 std::string GroupKey(const ProblemGroup& group) {
@@ -46,26 +46,26 @@ std::vector<ProblemGroup> GroupProblems(const ExtractReport& report) {
     const std::size_t rows = ReportRowCount(report);
     for (std::size_t at = 0; at < rows; ++at) {
         const ReportRow row = ReportRowAt(report, at);
-        Key key{static_cast<int>(row.severity), row.where->index, ReasonOfRow(row)};
+        Key key{static_cast<int>(row.severity), row.entry->index, ReasonOfRow(row)};
         const auto [slot, added] = slotOf.emplace(std::move(key), groups.size());
         if (added) {
             ProblemGroup group;
             group.severity = row.severity;
-            group.index = row.where->index;
-            group.caption = row.where->caption;
+            group.index = row.entry->index;
+            group.caption = std::string(row.Caption());
             group.reason = ReasonOfRow(row);
             group.firstRow = at;
-            group.firstLine = row.where->line;
-            group.firstSheetRow = row.where->row;
-            group.firstColumn = row.where->column;
+            group.firstLine = row.entry->line;
+            group.firstSheetRow = row.entry->row;
+            group.firstColumn = std::string(row.Column());
             groups.push_back(std::move(group));
         }
         ProblemGroup& group = groups[slot->second];
         ++group.count;
-        if (row.where->line < group.firstLine) {
-            group.firstLine = row.where->line;
-            group.firstSheetRow = row.where->row;
-            group.firstColumn = row.where->column;
+        if (row.entry->line < group.firstLine) {
+            group.firstLine = row.entry->line;
+            group.firstSheetRow = row.entry->row;
+            group.firstColumn = std::string(row.Column());
             group.firstRow = at;
         }
     }

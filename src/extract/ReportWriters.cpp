@@ -1,6 +1,8 @@
 // The extract report as JSON, CSV, plain text and HTML.
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "extract/DisplayBytes.h"
@@ -14,16 +16,41 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A report's text, handed to its sink in pieces of about kPieceSize bytes.
+class Pieces {
+public:
+    explicit Pieces(const ReportSink& sink) : sink_(sink) {}
+    Pieces(const Pieces&) = delete;
+    Pieces& operator=(const Pieces&) = delete;
+
+    Pieces& operator+=(std::string_view text) {
+        text_ += text;
+        if (text_.size() >= kPieceSize) Flush();
+        return *this;
+    }
+    Pieces& operator+=(char ch) {
+        text_.push_back(ch);
+        if (text_.size() >= kPieceSize) Flush();
+        return *this;
+    }
+    void append(std::size_t count, char ch) {
+        text_.append(count, ch);
+        if (text_.size() >= kPieceSize) Flush();
+    }
+    void Flush() {
+        if (text_.empty()) return;
+        sink_(text_);
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+    const ReportSink& sink_;
+    std::string text_;
+};
+
 Json Text(std::string_view bytes) {
     return Latin1ToUtf8(bytes);
-}
-
-// A value as JSON shows it: its bytes as characters, masked unless TINs are shown, and
-// shortened when long.
-Json ShownText(std::string_view text, std::size_t omitted, char code, bool showTins) {
-    const ShortValue shortened = Shorten(text);
-    return Latin1ToUtf8(Shown(shortened.head, code, showTins)) +
-           OmittedNote(omitted + shortened.omitted);
 }
 
 // A file name as the system gives it: UTF-8 (a name that is not is read as Windows-1252),
@@ -34,18 +61,6 @@ Json FileNameText(std::string_view name) {
 
 Json OptionalText(const std::optional<std::string>& bytes) {
     return bytes ? Text(*bytes) : Json(nullptr);
-}
-
-void AddLocation(Json& object, const ValueLocation& location, bool showTins) {
-    object["record"] = location.record;
-    object["field"] = location.field;
-    object["line"] = location.line;
-    object["index"] = location.index;
-    object["caption"] = Text(location.caption);
-    object["code"] = Text(std::string(1, location.code));
-    object["value"] = ShownText(location.value, location.valueOmitted, location.code, showTins);
-    object["row"] = location.row != 0 ? Json(location.row) : Json(nullptr);
-    object["column"] = location.row != 0 ? Json(location.column) : Json(nullptr);
 }
 
 Json SheetJson(const std::optional<ReportSheet>& sheet) {
@@ -65,30 +80,6 @@ Json SheetJson(const std::optional<ReportSheet>& sheet) {
     }
     object["columns"] = std::move(columns);
     return object;
-}
-
-Json ErrorsJson(const ExtractReport& report, bool showTins) {
-    Json errors = Json::array();
-    for (const ReportError& error : report.errors) {
-        Json object = Json::object();
-        AddLocation(object, error, showTins);
-        object["reason"] = Text(error.reason);
-        errors.push_back(std::move(object));
-    }
-    return errors;
-}
-
-Json NoticesJson(const ExtractReport& report, bool showTins) {
-    Json notices = Json::array();
-    for (const ReportNotice& notice : report.notices) {
-        Json object = Json::object();
-        AddLocation(object, notice, showTins);
-        object["stored"] = ShownText(notice.stored, notice.storedOmitted, notice.code, showTins);
-        object["kind"] = std::string(NoticeKindName(notice.kind));
-        if (notice.kind == NoticeKind::DuplicateTin) object["firstRecord"] = notice.firstRecord;
-        notices.push_back(std::move(object));
-    }
-    return notices;
 }
 
 Json TotalsJson(const ExtractReport& report) {
@@ -118,6 +109,184 @@ Json TinTypesJson(const TinTypeCounts& counts) {
     return object;
 }
 
+// The characters of a JSON string as Json::dump writes them: quotes, backslashes and
+// control characters escaped, every other character as it is, in UTF-8. The text is
+// UTF-8, or Latin-1 bytes, each the character of the same code.
+void AppendJsonChars(Pieces& out, std::string_view text, bool latin1) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool wide = latin1 && byte >= 0x80;
+        if (byte >= 0x20 && byte != '"' && byte != '\\' && !wide) continue;
+        out += text.substr(run, i - run);
+        run = i + 1;
+        if (wide) {
+            out += static_cast<char>(0xC0 | (byte >> 6));
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+            continue;
+        }
+        switch (byte) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: {
+                const char escaped[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+                out += std::string_view(escaped, sizeof escaped);
+            }
+        }
+    }
+    out += text.substr(run);
+}
+
+// One row of the report's errors or notices as an object in its array, written as
+// Json::dump(2) writes it there, without making the object first.
+class RowJsonWriter {
+public:
+    explicit RowJsonWriter(Pieces& out) : out_(out) {}
+
+    void Write(const ReportRow& row, bool showTins) {
+        const ReportEntry& entry = *row.entry;
+        out_ += '{';
+        members_ = 0;
+        Number("record", entry.record);
+        Number("field", entry.position);
+        Number("line", entry.line);
+        Number("index", entry.index);
+        Latin1("caption", row.Caption());
+        Latin1("code", std::string_view(&entry.code, 1));
+        Shown("value", row.Value(), entry.valueOmitted, entry.code, showTins);
+        if (entry.row != 0) {
+            Number("row", entry.row);
+            Text("column", row.Column());
+        } else {
+            Null("row");
+            Null("column");
+        }
+        if (!row.IsNotice()) {
+            Latin1("reason", row.Reason());
+        } else {
+            Shown("stored", row.Stored(), entry.storedOmitted, entry.code, showTins);
+            Text("kind", NoticeKindName(entry.kind));
+            if (entry.kind == NoticeKind::DuplicateTin) Number("firstRecord", entry.firstRecord);
+        }
+        out_ += "\n    }";
+    }
+
+private:
+    void Key(std::string_view key) {
+        out_ += members_++ == 0 ? "\n      \"" : ",\n      \"";
+        out_ += key;
+        out_ += "\": ";
+    }
+    void Number(std::string_view key, std::size_t number) {
+        Key(key);
+        char digits[20];
+        std::size_t at = sizeof digits;
+        do {
+            digits[--at] = static_cast<char>('0' + number % 10);
+            number /= 10;
+        } while (number != 0);
+        out_ += std::string_view(digits + at, sizeof digits - at);
+    }
+    void Text(std::string_view key, std::string_view utf8) {
+        Key(key);
+        out_ += '"';
+        AppendJsonChars(out_, utf8, false);
+        out_ += '"';
+    }
+    void Latin1(std::string_view key, std::string_view bytes) {
+        Key(key);
+        out_ += '"';
+        AppendJsonChars(out_, bytes, true);
+        out_ += '"';
+    }
+    // A value as JSON shows it: its bytes as characters, masked unless TINs are shown,
+    // and shortened when long.
+    void Shown(std::string_view key, std::string_view text, std::size_t omitted, char code,
+               bool showTins) {
+        Key(key);
+        const ShortValue shortened = Shorten(text);
+        out_ += '"';
+        if (showTins || !IsMaskedCode(code)) {
+            AppendJsonChars(out_, shortened.head, true);
+        } else {
+            AppendJsonChars(out_, MaskTin(shortened.head), true);
+        }
+        AppendJsonChars(out_, OmittedNote(omitted + shortened.omitted), false);
+        out_ += '"';
+    }
+    void Null(std::string_view key) {
+        Key(key);
+        out_ += "null";
+    }
+
+    Pieces& out_;
+    std::size_t members_ = 0;
+};
+
+// A JSON object written as Json::dump(2) writes it, one member at a time.
+class JsonObjectWriter {
+public:
+    explicit JsonObjectWriter(Pieces& out) : out_(out) { out_ += '{'; }
+
+    void Member(std::string_view key, const Json& value) {
+        BeginMember(key);
+        AppendIndented(value.dump(static_cast<int>(kIndent)), kIndent);
+    }
+    // The rows [first, end) of the report as an array.
+    void RowsMember(std::string_view key, const ExtractReport& report, std::size_t first,
+                    std::size_t end, bool showTins) {
+        BeginMember(key);
+        if (first == end) {
+            out_ += "[]";
+            return;
+        }
+        out_ += "[\n";
+        RowJsonWriter row(out_);
+        for (std::size_t at = first; at < end; ++at) {
+            if (at > first) out_ += ",\n";
+            out_.append(std::size_t{2} * kIndent, ' ');
+            row.Write(ReportRowAt(report, at), showTins);
+        }
+        out_ += '\n';
+        out_.append(kIndent, ' ');
+        out_ += ']';
+    }
+    void Finish() {
+        out_ += members_ == 0 ? "}\n" : "\n}\n";
+        out_.Flush();
+    }
+
+private:
+    static constexpr std::size_t kIndent = 2;
+
+    void BeginMember(std::string_view key) {
+        out_ += members_++ == 0 ? "\n" : ",\n";
+        out_.append(kIndent, ' ');
+        out_ += Json(key).dump();
+        out_ += ": ";
+    }
+    // A dumped value set in at a depth: every line after its first indented by `depth`.
+    void AppendIndented(std::string_view dumped, std::size_t depth) {
+        std::size_t from = 0;
+        for (std::size_t end = dumped.find('\n'); end != std::string_view::npos;
+             end = dumped.find('\n', from)) {
+            out_ += dumped.substr(from, end + 1 - from);
+            out_.append(depth, ' ');
+            from = end + 1;
+        }
+        out_ += dumped.substr(from);
+    }
+
+    Pieces& out_;
+    std::size_t members_ = 0;
+};
+
 // ---- CSV (RFC 4180: CR LF line ends, fields quoted when they need it)
 
 // A spreadsheet takes a cell that begins with one of these for a formula.
@@ -126,7 +295,7 @@ bool LooksLikeFormula(std::string_view field) {
            std::string_view("=+-@\t\r").find(field.front()) != std::string_view::npos;
 }
 
-void AppendCsvField(std::string& out, std::string_view field) {
+void AppendCsvField(Pieces& out, std::string_view field) {
     const std::string_view guard = LooksLikeFormula(field) ? "'" : "";
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
         out += guard;
@@ -142,7 +311,7 @@ void AppendCsvField(std::string& out, std::string_view field) {
     out += '"';
 }
 
-void AppendCsvRow(std::string& out, const std::vector<std::string>& fields) {
+void AppendCsvRow(Pieces& out, const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out += ',';
         AppendCsvField(out, fields[i]);
@@ -162,8 +331,18 @@ using Row = std::vector<std::string>;
 // cell runs on into the next column's room.
 constexpr std::size_t kMaxTextColumnWidth = kShownValueLimit + 2;
 
-void AppendTable(std::string& out, std::string_view title, const Row& header,
-                 const std::vector<Row>& rows) {
+// The rows of a table: how many, and each one's cells.
+struct TableRows {
+    std::size_t count = 0;
+    std::function<Row(std::size_t)> at;
+};
+
+TableRows RowsOf(const std::vector<Row>& rows) {
+    return {rows.size(), [&rows](std::size_t at) { return rows[at]; }};
+}
+
+// Measures the rows, then writes them: a table of many rows is never held whole.
+void AppendTable(Pieces& out, std::string_view title, const Row& header, const TableRows& rows) {
     out += '\n';
     out += title;
     out += '\n';
@@ -174,9 +353,10 @@ void AppendTable(std::string& out, std::string_view title, const Row& header,
         }
     };
     measure(header);
-    for (const Row& row : rows) measure(row);
-    auto append = [&out, &widths](const Row& row) {
-        std::string line;
+    for (std::size_t at = 0; at < rows.count; ++at) measure(rows.at(at));
+    std::string line;
+    auto append = [&out, &widths, &line](const Row& row) {
+        line.clear();
         for (std::size_t i = 0; i < row.size(); ++i) {
             line += row[i];
             if (i + 1 < row.size())
@@ -186,7 +366,7 @@ void AppendTable(std::string& out, std::string_view title, const Row& header,
         out += '\n';
     };
     append(header);
-    for (const Row& row : rows) append(row);
+    for (std::size_t at = 0; at < rows.count; ++at) append(rows.at(at));
 }
 
 std::string SummaryLine(const ExtractReport& report) {
@@ -244,14 +424,14 @@ std::string HtmlCell(std::string_view cell) {
     return out;
 }
 
-void AppendHtmlTable(std::string& out, std::string_view title, const Row& header,
-                     const std::vector<Row>& rows) {
+void AppendHtmlTable(Pieces& out, std::string_view title, const Row& header,
+                     const TableRows& rows) {
     out += "<h2>" + Html(title) + "</h2>\n<table>\n<tr>";
     for (const std::string& cell : header) out += "<th>" + Html(cell) + "</th>";
     out += "</tr>\n";
-    for (const Row& row : rows) {
+    for (std::size_t at = 0; at < rows.count; ++at) {
         out += "<tr>";
-        for (const std::string& cell : row) {
+        for (const std::string& cell : rows.at(at)) {
             out += IsNumberCell(cell) ? "<td class=\"n\">" : "<td>";
             out += HtmlCell(cell) + "</td>";
         }
@@ -268,17 +448,18 @@ std::string ShownValue(std::string_view text, std::size_t omitted, char code, bo
     return Shown(shortened.head, code, showTins) + OmittedNote(omitted + shortened.omitted);
 }
 
-std::string KindText(const ReportNotice& notice) {
+std::string KindText(const ReportEntry& notice) {
     std::string kind(NoticeKindName(notice.kind));
     if (notice.kind == NoticeKind::DuplicateTin)
         kind += " (record " + Number(notice.firstRecord) + ")";
     return kind;
 }
 
-std::string NoticeCell(const ReportNotice& notice, ReportColumn column, bool showTins) {
+std::string NoticeCell(const ReportRow& row, ReportColumn column, bool showTins) {
+    const ReportEntry& notice = *row.entry;
     switch (column) {
         case ReportColumn::Stored:
-            return ShownValue(notice.stored, notice.storedOmitted, notice.code, showTins);
+            return ShownValue(row.Stored(), notice.storedOmitted, notice.code, showTins);
         case ReportColumn::Kind:
             return std::string(NoticeKindName(notice.kind));
         case ReportColumn::FirstRecord:
@@ -290,11 +471,11 @@ std::string NoticeCell(const ReportNotice& notice, ReportColumn column, bool sho
     }
 }
 
-std::string ErrorCell(const ReportError& error, ReportColumn column) {
+std::string ErrorCell(const ReportRow& row, ReportColumn column) {
     switch (column) {
         case ReportColumn::Reason:
         case ReportColumn::ReasonOrKind:
-            return error.reason;
+            return std::string(row.Reason());
         default:
             return {};
     }
@@ -355,15 +536,15 @@ Row Cells(const ReportRow& row, const Columns& columns, bool showTins, bool quot
     return cells;
 }
 
-// The rows of one severity, each as the cells of `columns`.
-std::vector<Row> TableRows(const ExtractReport& report, ReportSeverity severity,
-                           const Columns& columns, bool showTins, bool quoteValues) {
-    std::vector<Row> rows;
-    for (std::size_t i = 0; i < ReportRowCount(report); ++i) {
-        const ReportRow row = ReportRowAt(report, i);
-        if (row.severity == severity) rows.push_back(Cells(row, columns, showTins, quoteValues));
-    }
-    return rows;
+// The rows of one severity, each as the cells of `columns`, made when asked.
+TableRows ProblemRows(const ExtractReport& report, ReportSeverity severity,
+                      const Columns& columns, bool showTins, bool quoteValues) {
+    const bool notices = severity == ReportSeverity::Notice;
+    const std::size_t first = notices ? report.errors.size() : 0;
+    return {notices ? report.notices.size() : report.errors.size(),
+            [&report, first, columns, showTins, quoteValues](std::size_t at) {
+                return Cells(ReportRowAt(report, first + at), columns, showTins, quoteValues);
+            }};
 }
 
 std::vector<Row> TotalRows(const ExtractReport& report) {
@@ -405,46 +586,45 @@ std::size_t ReportRowCount(const ExtractReport& report) {
 ReportRow ReportRowAt(const ExtractReport& report, std::size_t row) {
     ReportRow shown;
     if (row < report.errors.size()) {
-        shown.error = &report.errors[row];
-        shown.where = shown.error;
+        shown.list = &report.errors;
+        shown.entry = &report.errors.Entry(row);
         return shown;
     }
     shown.severity = ReportSeverity::Notice;
-    shown.notice = &report.notices[row - report.errors.size()];
-    shown.where = shown.notice;
+    shown.list = &report.notices;
+    shown.entry = &report.notices.Entry(row - report.errors.size());
     return shown;
 }
 
 std::string_view ReportKindOf(const ReportRow& row) {
-    return row.notice != nullptr ? NoticeKindName(row.notice->kind) : std::string_view();
+    return row.IsNotice() ? NoticeKindName(row.entry->kind) : std::string_view();
 }
 
 std::string ReportCell(const ReportRow& row, ReportColumn column, bool showTins) {
-    const ValueLocation& where = *row.where;
+    const ReportEntry& entry = *row.entry;
     switch (column) {
         case ReportColumn::Severity:
-            return row.notice != nullptr ? "notice" : "error";
+            return row.IsNotice() ? "notice" : "error";
         case ReportColumn::Line:
-            return Number(where.line);
+            return Number(entry.line);
         case ReportColumn::Record:
-            return Number(where.record);
+            return Number(entry.record);
         case ReportColumn::Field:
-            return Number(where.field);
+            return Number(entry.position);
         case ReportColumn::Index:
-            return Number(where.index);
+            return Number(entry.index);
         case ReportColumn::Caption:
-            return where.caption;
+            return std::string(row.Caption());
         case ReportColumn::Code:
-            return std::string(1, where.code);
+            return std::string(1, entry.code);
         case ReportColumn::Value:
-            return ShownValue(where.value, where.valueOmitted, where.code, showTins);
+            return ShownValue(row.Value(), entry.valueOmitted, entry.code, showTins);
         case ReportColumn::Row:
-            return where.row != 0 ? Number(where.row) : std::string();
+            return entry.row != 0 ? Number(entry.row) : std::string();
         case ReportColumn::Column:
-            return where.column;
+            return std::string(row.Column());
         default:
-            return row.notice != nullptr ? NoticeCell(*row.notice, column, showTins)
-                                         : ErrorCell(*row.error, column);
+            return row.IsNotice() ? NoticeCell(row, column, showTins) : ErrorCell(row, column);
     }
 }
 
@@ -452,28 +632,33 @@ std::string ReportSummary(const ExtractReport& report) {
     return SummaryLine(report);
 }
 
-std::string ReportJson(const ExtractReport& report, bool showTins) {
-    Json json = Json::object();
-    json["extract"] = FileNameText(report.extract);
-    json["sheet"] = SheetJson(report.sheet);
-    json["form"] = OptionalText(report.form);
-    json["rule"] = OptionalText(report.rule);
+void WriteReportJson(const ExtractReport& report, bool showTins, const ReportSink& sink) {
+    // Written member by member, each row's object dumped on its own and set in at its
+    // depth, as one dump of the whole report would write it: no second copy of the
+    // report in memory.
+    Pieces out(sink);
+    JsonObjectWriter json(out);
+    json.Member("extract", FileNameText(report.extract));
+    json.Member("sheet", SheetJson(report.sheet));
+    json.Member("form", OptionalText(report.form));
+    json.Member("rule", OptionalText(report.rule));
     // A segment rule's message holds fixed words and the extract's file name, no byte of
     // its content: the name is given as the system gives it, as in "extract".
-    json["message"] = report.message ? FileNameText(*report.message) : Json(nullptr);
-    if (report.hint) json["hint"] = Text(*report.hint);
-    json["records"] = report.records;
-    json["errorCount"] = report.errorCount;
-    json["noticeCount"] = report.noticeCount;
-    json["errors"] = ErrorsJson(report, showTins);
-    json["notices"] = NoticesJson(report, showTins);
-    json["totals"] = TotalsJson(report);
-    if (report.tinTypes) json["tinTypes"] = TinTypesJson(*report.tinTypes);
-    return json.dump(2) + "\n";
+    json.Member("message", report.message ? FileNameText(*report.message) : Json(nullptr));
+    if (report.hint) json.Member("hint", Text(*report.hint));
+    json.Member("records", report.records);
+    json.Member("errorCount", report.errorCount);
+    json.Member("noticeCount", report.noticeCount);
+    const std::size_t errors = report.errors.size();
+    json.RowsMember("errors", report, 0, errors, showTins);
+    json.RowsMember("notices", report, errors, ReportRowCount(report), showTins);
+    json.Member("totals", TotalsJson(report));
+    if (report.tinTypes) json.Member("tinTypes", TinTypesJson(*report.tinTypes));
+    json.Finish();
 }
 
-std::string ReportCsv(const ExtractReport& report, bool showTins) {
-    std::string out;
+void WriteReportCsv(const ExtractReport& report, bool showTins, const ReportSink& sink) {
+    Pieces out(sink);
     Row titles = {"severity", "line",   "record", "field", "index", "caption",
                   "code",     "value",  "stored", "reason", "kind", "firstRecord"};
     Columns columns = kCsvColumns;
@@ -491,25 +676,27 @@ std::string ReportCsv(const ExtractReport& report, bool showTins) {
     for (std::size_t i = 0; i < ReportRowCount(report); ++i) {
         AppendCsvRow(out, Cells(ReportRowAt(report, i), columns, showTins, false));
     }
-    return out;
+    out.Flush();
 }
 
-std::string ReportText(const ExtractReport& report, bool showTins) {
-    std::string out = FileLine(report) + "\n" + SummaryLine(report) + "\n";
+void WriteReportText(const ExtractReport& report, bool showTins, const ReportSink& sink) {
+    Pieces out(sink);
+    out += FileLine(report) + "\n" + SummaryLine(report) + "\n";
     if (report.rule) {
         out += "\nRULE " + *report.rule + " FAILED:\n" + CrLfToLf(FailureText(report)) + "\n";
     }
     if (report.sheet && !report.sheet->columns.empty()) {
         AppendTable(out, "COLUMNS (header row " + Number(report.sheet->headerRow) + ")",
-                    {"COLUMN", "HEADER", "INDEX", "CAPTION"}, SheetColumnRows(*report.sheet));
+                    {"COLUMN", "HEADER", "INDEX", "CAPTION"},
+                    RowsOf(SheetColumnRows(*report.sheet)));
     }
     if (report.errorCount > 0) {
         AppendTable(
             out, "ERRORS",
             WithCellTitles({"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE", "REASON"},
                            report, true),
-            TableRows(report, ReportSeverity::Error, WithCells(kErrorColumns, report), showTins,
-                      true));
+            ProblemRows(report, ReportSeverity::Error, WithCells(kErrorColumns, report),
+                        showTins, true));
         out += MoreNote(report.errors.size(), report.errorCount);
     }
     if (report.noticeCount > 0) {
@@ -517,27 +704,28 @@ std::string ReportText(const ExtractReport& report, bool showTins) {
                     WithCellTitles({"LINE", "RECORD", "FIELD", "CAPTION", "CODE", "VALUE",
                                     "STORED", "KIND"},
                                    report, true),
-                    TableRows(report, ReportSeverity::Notice, WithCells(kNoticeColumns, report),
-                              showTins, true));
+                    ProblemRows(report, ReportSeverity::Notice,
+                                WithCells(kNoticeColumns, report), showTins, true));
         out += MoreNote(report.notices.size(), report.noticeCount);
     }
     if (!report.totals.empty()) {
         AppendTable(out, "TOTALS",
                     TotalHeader(report, {"INDEX", "CAPTION", "CODE", "SUM", "NONZERO"}),
-                    TotalRows(report));
+                    RowsOf(TotalRows(report)));
     }
     if (report.tinTypes)
-        AppendTable(out, "TIN TYPES", {"TYPE", "RECORDS"}, TinTypeRows(*report.tinTypes));
-    return out;
+        AppendTable(out, "TIN TYPES", {"TYPE", "RECORDS"}, RowsOf(TinTypeRows(*report.tinTypes)));
+    out.Flush();
 }
 
-std::string ReportHtml(const ExtractReport& report, bool showTins) {
-    std::string out =
-        "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Extract report</title>\n"
-        "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
-        "td,th{border:1px solid #999;padding:2px 6px;text-align:left}"
-        "td.n{text-align:right}.blank{color:#999}</style>\n"
-        "</head>\n<body>\n<h1>Extract report</h1>\n";
+void WriteReportHtml(const ExtractReport& report, bool showTins, const ReportSink& sink) {
+    Pieces out(sink);
+    out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+           "<title>Extract report</title>\n"
+           "<style>body{font-family:sans-serif}table{border-collapse:collapse}"
+           "td,th{border:1px solid #999;padding:2px 6px;text-align:left}"
+           "td.n{text-align:right}.blank{color:#999}</style>\n"
+           "</head>\n<body>\n<h1>Extract report</h1>\n";
     out += "<p>" + Html(FileLine(report)) + "</p>\n<p>" + Html(SummaryLine(report)) +
            "</p>\n";
     if (report.rule) {
@@ -546,26 +734,69 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
     }
     if (report.sheet && !report.sheet->columns.empty()) {
         AppendHtmlTable(out, "Columns", {"Column", "Header", "Index", "Caption"},
-                        SheetColumnRows(*report.sheet));
+                        RowsOf(SheetColumnRows(*report.sheet)));
     }
     AppendHtmlTable(
         out, "Errors",
         WithCellTitles({"Line", "Record", "Field", "Caption", "Code", "Value", "Reason"}, report,
                        false),
-        TableRows(report, ReportSeverity::Error, WithCells(kErrorColumns, report), showTins,
-                  false));
+        ProblemRows(report, ReportSeverity::Error, WithCells(kErrorColumns, report), showTins,
+                    false));
     AppendHtmlTable(out, "Notices",
                     WithCellTitles({"Line", "Record", "Field", "Caption", "Code", "Value",
                                     "Stored", "Kind"},
                                    report, false),
-                    TableRows(report, ReportSeverity::Notice, WithCells(kNoticeColumns, report),
-                              showTins, false));
+                    ProblemRows(report, ReportSeverity::Notice, WithCells(kNoticeColumns, report),
+                                showTins, false));
     AppendHtmlTable(out, "Totals",
                     TotalHeader(report, {"Index", "Caption", "Code", "Sum", "Non-zero records"}),
-                    TotalRows(report));
+                    RowsOf(TotalRows(report)));
     if (report.tinTypes)
-        AppendHtmlTable(out, "TIN types", {"Type", "Records"}, TinTypeRows(*report.tinTypes));
-    return out + "</body>\n</html>\n";
+        AppendHtmlTable(out, "TIN types", {"Type", "Records"},
+                        RowsOf(TinTypeRows(*report.tinTypes)));
+    out += "</body>\n</html>\n";
+    out.Flush();
+}
+
+namespace {
+
+std::string Whole(ReportWriter write, const ExtractReport& report, bool showTins) {
+    std::string text;
+    write(report, showTins, [&text](std::string_view piece) { text += piece; });
+    return text;
+}
+
+}  // namespace
+
+std::string ReportJson(const ExtractReport& report, bool showTins) {
+    return Whole(WriteReportJson, report, showTins);
+}
+
+std::string ReportCsv(const ExtractReport& report, bool showTins) {
+    return Whole(WriteReportCsv, report, showTins);
+}
+
+std::string ReportText(const ExtractReport& report, bool showTins) {
+    return Whole(WriteReportText, report, showTins);
+}
+
+std::string ReportHtml(const ExtractReport& report, bool showTins) {
+    return Whole(WriteReportHtml, report, showTins);
+}
+
+void SaveReport(IFileSystem& files, const std::string& path, const std::string& model,
+                ReportWriter write, const ExtractReport& report, bool showTins) {
+    const std::unique_ptr<IPendingFile> file = files.BeginFileWithRightsOf(path, model);
+    if (!file) {
+        files.ReplaceFileWithRightsOf(path, Whole(write, report, showTins), model);
+        return;
+    }
+    bool written = true;
+    write(report, showTins, [&file, &written](std::string_view piece) {
+        written = written && file->Write(piece);
+    });
+    if (!written) throw Failure("Stream write error", file->WriteFailureDetail());
+    file->Commit();
 }
 
 }  // namespace ql

@@ -35,6 +35,9 @@ public:
     // otherwise, and the caller keeps the content and saves it with ReplaceFileLike.
     std::unique_ptr<IPendingFile> BeginFile(const std::string& path,
                                             const std::string& model) override;
+    // As BeginFile, with the rights of ReplaceFileWithRightsOf.
+    std::unique_ptr<IPendingFile> BeginFileWithRightsOf(const std::string& path,
+                                                        const std::string& model) override;
     // As ReplaceFileLike, but a replaced file gets the model's rights too; on Windows the
     // folder's, as for any new file.
     void ReplaceFileWithRightsOf(const std::string& path, std::string_view bytes,

@@ -672,6 +672,18 @@ void ReplaceRegularFile(const std::string& path, std::string_view bytes,
     if (!file->Write(bytes)) throw Failure("Stream write error", file->WriteFailureDetail());
     file->Commit();
 }
+
+std::unique_ptr<IPendingFile> BeginPendingFile(const std::string& path, const std::string& model,
+                                               FileSystem::PendingFiles kind,
+                                               ReplacedRights rights) {
+    FailIfNameTooLong(path);
+    try {
+        CheckReplaceable(path, FinalName::Of(path));
+    } catch (const Failure&) {
+        return nullptr;  // the caller saves through ReplaceFileLike, which says why
+    }
+    return PendingFile::Create(path, &model, kind, rights);
+}
 }  // namespace
 
 void FileSystem::ReplaceFile(const std::string& path, std::string_view bytes) {
@@ -690,13 +702,12 @@ void FileSystem::ReplaceFileWithRightsOf(const std::string& path, std::string_vi
 
 std::unique_ptr<IPendingFile> FileSystem::BeginFile(const std::string& path,
                                                     const std::string& model) {
-    FailIfNameTooLong(path);
-    try {
-        CheckReplaceable(path, FinalName::Of(path));
-    } catch (const Failure&) {
-        return nullptr;  // the caller saves through ReplaceFileLike, which says why
-    }
-    return PendingFile::Create(path, &model, pendingFiles_);
+    return BeginPendingFile(path, model, pendingFiles_, ReplacedRights::Kept);
+}
+
+std::unique_ptr<IPendingFile> FileSystem::BeginFileWithRightsOf(const std::string& path,
+                                                                const std::string& model) {
+    return BeginPendingFile(path, model, pendingFiles_, ReplacedRights::Model);
 }
 
 }  // namespace ql

@@ -383,4 +383,10 @@ std::unique_ptr<IPendingFile> FileSystem::BeginFile(const std::string& path,
     return PendingFile::Create(path);
 }
 
+// A new file takes its folder's access rights on Windows, a replaced one too.
+std::unique_ptr<IPendingFile> FileSystem::BeginFileWithRightsOf(const std::string& path,
+                                                                const std::string& model) {
+    return BeginFile(path, model);
+}
+
 }  // namespace ql

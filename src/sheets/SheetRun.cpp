@@ -729,7 +729,7 @@ ValueLocation LocationOf(const SheetExtract& extract, const CellFinding& finding
     const ColumnMapping& column = *selected[finding.position - 1];
     ValueLocation where;
     where.record = finding.record;
-    where.field = finding.position;
+    where.position = finding.position;
     where.line = extract.LineOf(finding.record, finding.position);
     where.index = *column.index;
     where.caption = column.caption;
@@ -753,24 +753,28 @@ bool IsCellError(const SheetExtract& extract, std::size_t line) {
     return false;
 }
 
+// The run's entries and the cells' in line order, as many as the report keeps. What the
+// run said of a value that a cell error replaced is not the user's value.
 template <typename Entry>
-std::vector<Entry> MergeByLine(std::vector<Entry> fromRun, std::vector<Entry> fromCells,
-                               const SheetExtract& extract, std::size_t& count,
-                               std::size_t cellCount, std::size_t detailLimit) {
-    // What the run said of a value that a cell error replaced is not the user's value.
-    const auto replaced = [&extract](const Entry& entry) {
-        return IsCellError(extract, entry.line);
-    };
-    const std::size_t before = fromRun.size();
-    fromRun.erase(std::remove_if(fromRun.begin(), fromRun.end(), replaced), fromRun.end());
-    count -= before - fromRun.size();
-    count += cellCount;
-    std::vector<Entry> merged;
-    merged.reserve(fromRun.size() + fromCells.size());
-    std::merge(fromRun.begin(), fromRun.end(), fromCells.begin(), fromCells.end(),
-               std::back_inserter(merged),
-               [](const Entry& a, const Entry& b) { return a.line < b.line; });
-    if (merged.size() > detailLimit) merged.resize(detailLimit);
+ReportList<Entry> MergeByLine(const ReportList<Entry>& fromRun, const std::vector<Entry>& fromCells,
+                              const SheetExtract& extract, std::size_t& count,
+                              std::size_t cellCount, std::size_t detailLimit) {
+    ReportList<Entry> merged;
+    std::size_t replaced = 0;
+    auto cell = fromCells.begin();
+    for (std::size_t at = 0; at < fromRun.size(); ++at) {
+        const std::size_t line = fromRun.Entry(at).line;
+        if (IsCellError(extract, line)) {
+            ++replaced;
+            continue;
+        }
+        for (; cell != fromCells.end() && cell->line < line; ++cell) {
+            if (merged.size() < detailLimit) merged.push_back(*cell);
+        }
+        if (merged.size() < detailLimit) merged.AddFrom(fromRun, at);
+    }
+    for (; cell != fromCells.end() && merged.size() < detailLimit; ++cell) merged.push_back(*cell);
+    count = count - replaced + cellCount;
     return merged;
 }
 
@@ -791,16 +795,17 @@ void MergeFindings(ExtractReport& report, const SheetExtract& extract, std::size
             notices.push_back(std::move(notice));
         }
     }
-    report.errors = MergeByLine(std::move(report.errors), std::move(errors), extract,
-                                report.errorCount, extract.cellErrors, detailLimit);
-    report.notices = MergeByLine(std::move(report.notices), std::move(notices), extract,
-                                 report.noticeCount, extract.cellNotices, detailLimit);
+    report.errors = MergeByLine(report.errors, errors, extract, report.errorCount,
+                                extract.cellErrors, detailLimit);
+    report.notices = MergeByLine(report.notices, notices, extract, report.noticeCount,
+                                 extract.cellNotices, detailLimit);
 }
 
-void PlaceAtCells(std::vector<ValueLocation*> entries, const SheetExtract& extract) {
-    for (ValueLocation* where : entries) {
-        where->row = extract.RowOfLine(where->line);
-        where->column = ColumnLetters(extract.ColumnOfPosition(where->field));
+void PlaceAtCells(ReportEntryList& entries, const SheetExtract& extract) {
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+        const ReportEntry& entry = entries.Entry(at);
+        entries.SetCell(at, extract.RowOfLine(entry.line),
+                        ColumnLetters(extract.ColumnOfPosition(entry.position)));
     }
 }
 
@@ -1033,10 +1038,8 @@ ExtractReport CheckSheet(IFileSystem& files, const std::string& sheetFile,
     report.extract = sheetFile;
     if (report.message) report.message = SheetMessage(*report.message, importName, sheetFile);
     MergeFindings(report, extract, detailLimit);
-    std::vector<ValueLocation*> entries;
-    for (ReportError& error : report.errors) entries.push_back(&error);
-    for (ReportNotice& notice : report.notices) entries.push_back(&notice);
-    PlaceAtCells(std::move(entries), extract);
+    PlaceAtCells(report.errors, extract);
+    PlaceAtCells(report.notices, extract);
     report.sheet = SheetOfReport(sheetFile, &extract);
     return report;
 }

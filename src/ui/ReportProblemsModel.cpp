@@ -31,13 +31,13 @@ constexpr std::array<ProblemColumn, 8> kProblemColumns = {{
 std::optional<std::size_t> NumberOf(const ReportRow& row, ReportColumn column) {
     switch (column) {
         case ReportColumn::Line:
-            return row.where->line;
+            return row.entry->line;
         case ReportColumn::Record:
-            return row.where->record;
+            return row.entry->record;
         case ReportColumn::Field:
-            return row.where->field;
+            return row.entry->position;
         case ReportColumn::Row:
-            return row.where->row;
+            return row.entry->row;
         default:
             return std::nullopt;
     }

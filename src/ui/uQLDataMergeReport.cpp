@@ -106,7 +106,6 @@ QTableWidget* MakeTable(QWidget* parent, const char* const* headers, int columns
 }
 
 // The report's writer for a file name: by its suffix, HTML unless .csv or .json.
-using ReportWriter = std::string (*)(const ExtractReport&, bool);
 ReportWriter WriterFor(const std::string& file) {
     const auto endsWith = [&file](std::string_view suffix) {
         if (file.size() < suffix.size()) return false;
@@ -114,9 +113,9 @@ ReportWriter WriterFor(const std::string& file) {
         for (char& ch : tail) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
         return tail == suffix;
     };
-    if (endsWith(".csv")) return ReportCsv;
-    if (endsWith(".json")) return ReportJson;
-    return ReportHtml;
+    if (endsWith(".csv")) return WriteReportCsv;
+    if (endsWith(".json")) return WriteReportJson;
+    return WriteReportHtml;
 }
 
 }  // namespace
@@ -454,7 +453,7 @@ void TfmReport::bSaveClick() {
     const std::optional<std::string> file = FDialogs.SaveFile(this, request);
     if (!file) return;
     // The report quotes the extract's names and numbers: as readable as it, new or replaced.
-    FFiles.ReplaceFileWithRightsOf(*file, WriterFor(*file)(FReport, ShowsTins()), FReport.extract);
+    SaveReport(FFiles, *file, FReport.extract, WriterFor(*file), FReport, ShowsTins());
 }
 
 // The printer's file, when the user prints to one, is proposed in the extract's folder

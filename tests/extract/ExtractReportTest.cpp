@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <optional>
 #include <set>
 
 #include "Example1098E.h"
@@ -60,17 +62,17 @@ protected:
     }
 };
 
-// "line record.field kind value -> stored", the notice in one line.
+// "line record.position kind value -> stored", the notice in one line.
 std::string Describe(const ReportNotice& notice) {
     std::string text = std::to_string(notice.line) + " " + std::to_string(notice.record) + "." +
-                       std::to_string(notice.field) + " " +
+                       std::to_string(notice.position) + " " +
                        std::string(NoticeKindName(notice.kind)) + " \"" + notice.value +
                        "\" -> \"" + notice.stored + "\"";
     if (notice.firstRecord != 0) text += " first " + std::to_string(notice.firstRecord);
     return text;
 }
 
-std::vector<std::string> Describe(const std::vector<ReportNotice>& notices) {
+std::vector<std::string> Describe(const ReportNotices& notices) {
     std::vector<std::string> lines;
     for (const ReportNotice& notice : notices) lines.push_back(Describe(notice));
     return lines;
@@ -78,7 +80,7 @@ std::vector<std::string> Describe(const std::vector<ReportNotice>& notices) {
 
 std::string Describe(const ReportError& error) {
     return std::to_string(error.line) + " " + std::to_string(error.record) + "." +
-           std::to_string(error.field) + " #" + std::to_string(error.index) + " " + error.code +
+           std::to_string(error.position) + " #" + std::to_string(error.index) + " " + error.code +
            " " + error.caption + ": " + error.reason + " \"" + error.value + "\"";
 }
 
@@ -394,6 +396,109 @@ TEST_F(ExtractReportTest, ThreadsAndChunksChangeNothing) {
     const nlohmann::json json = nlohmann::json::parse(ReportJson(Check(extract), true));
     EXPECT_GT(json["errorCount"].get<int>(), 0);
     EXPECT_GT(json["noticeCount"].get<int>(), 40);
+}
+
+std::vector<std::string> Describe(const ReportErrors& errors) {
+    std::vector<std::string> lines;
+    for (const ReportError& error : errors) lines.push_back(Describe(error));
+    return lines;
+}
+
+template <typename Lines>
+Lines FirstOf(Lines lines, std::size_t count) {
+    lines.resize(std::min(count, lines.size()));
+    return lines;
+}
+
+// A report cut at any limit keeps the first errors and notices of the whole report, in
+// its order, however the limit falls: inside one record's notices (several kinds on one
+// line), between a notice and a duplicate TIN of the same line, inside a chunk or at its
+// end, on one thread and on several. The counts are those of the whole report.
+TEST_F(ExtractReportTest, ALimitKeepsTheFirstOfTheWholeReport) {
+    std::vector<std::string> values;
+    const char* const tinTypes[] = {"1", "7", "", "2", "EIN"};
+    const char* const tins[] = {"123-45-6789", "12 3456789", "987654321", "123456789"};
+    const char* const amounts[] = {"-5", "1e3", "x", "", "-1,234.5"};
+    for (int i = 0; i < 30; ++i) {
+        values.insert(values.end(), {tinTypes[i % 5], tins[i % 4], i % 4 == 0 ? "13/1/2019" : "",
+                                     amounts[i % 5], i % 3 == 0 ? "2.5%" : "1.5",
+                                     i % 2 == 0 ? "7" : "2019"});
+    }
+    const std::string extract = Extract("1099-R", k1099RKey, values);
+    struct Setting {
+        unsigned threads;
+        std::size_t chunkRecords;
+    };
+    for (const Setting setting : {Setting{1, 0}, Setting{2, 1}, Setting{3, 4}}) {
+        run.SetConversionThreads(setting.threads, setting.chunkRecords);
+        const ExtractReport whole = Check(extract);
+        ASSERT_GT(whole.notices.size(), 60u);
+        ASSERT_GT(whole.errors.size(), 5u);
+        const std::vector<std::string> notices = Describe(whole.notices);
+        const std::vector<std::string> errors = Describe(whole.errors);
+        for (std::size_t limit = 0; limit <= whole.notices.size(); ++limit) {
+            SCOPED_TRACE(std::to_string(setting.threads) + " threads, chunks of " +
+                         std::to_string(setting.chunkRecords) + ", limit " + std::to_string(limit));
+            const ExtractReport cut = Check(extract, limit);
+            EXPECT_EQ(cut.noticeCount, whole.noticeCount);
+            EXPECT_EQ(cut.errorCount, whole.errorCount);
+            EXPECT_EQ(Describe(cut.notices), FirstOf(notices, limit));
+            EXPECT_EQ(Describe(cut.errors), FirstOf(errors, limit));
+        }
+    }
+}
+
+// The JSON is written row by row, yet reads exactly as one dump of the whole document:
+// values with every byte (escaped or not), errors and notices, long values shortened.
+TEST_F(ExtractReportTest, JsonIsOneDumpOfItself) {
+    std::string everyByte = "x";
+    for (int byte = 0; byte < 256; ++byte) {
+        // Not those that end a line or the text.
+        if (byte != 0 && byte != '\r' && byte != '\n' && byte != 0x1A) {
+            everyByte += static_cast<char>(byte);
+        }
+    }
+    const std::string extract =
+        Extract("1099-R", k1099RKey,
+                {"2", "123-45-6789", "13/1/2019", everyByte, "1e3", "7",  //
+                 "", "123-45-6789", "", "-5", "1", std::string(300, 'y') + "\"\\"});
+    for (const bool showTins : {false, true}) {
+        const std::string json = ReportJson(Check(extract), showTins);
+        const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(json);
+        ASSERT_FALSE(parsed["errors"].empty());
+        ASSERT_FALSE(parsed["notices"].empty());
+        EXPECT_NE(json.find("\\u001f"), std::string::npos);
+        EXPECT_NE(json.find("more bytes"), std::string::npos);
+        EXPECT_EQ(parsed.dump(2) + "\n", json);
+    }
+}
+
+// The report holds its own copy of what it shows: it outlives the run and the extract.
+TEST_F(ExtractReportTest, AReportOutlivesItsRunAndExtract) {
+    const std::string extract = Extract("1099-R", k1099RKey,
+                                        {"2", "123-45-6789", "13/1/2019", "x", "1e3", "7",  //
+                                         "", "123-45-6789", "", "-5", "1", "2019"});
+    std::optional<ExtractReport> report;
+    std::string json;
+    {
+        MemoryFileSystem ownFiles;
+        VerificationRun ownRun{ownFiles, store};
+        ownFiles.files[kExtractFile] = extract;
+        report = CheckExtract(ownRun, kExtractFile, ValueContext{}, feedback);
+        json = ReportJson(*report, true);
+        // The run loads another extract, then both go.
+        ownFiles.files[kExtractFile] = std::string(extract.size(), '#');
+        try {
+            ownRun.Verify(kExtractFile, ValueContext{}, feedback, OutputPlan::Discard);
+        } catch (const std::exception&) {
+        }
+    }
+    EXPECT_EQ(ReportJson(*report, true), json);
+    const ExtractReport copy = *report;
+    report.reset();
+    EXPECT_EQ(ReportJson(copy, true), json);
+    EXPECT_NE(json.find("\"value\": \"13/1/2019\""), std::string::npos);
+    EXPECT_NE(json.find("\"kind\": \"duplicate-tin\""), std::string::npos);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(ProblemAdviceTest, GroupsByFieldAndReasonWithCountAndFirstLine) {
         if (GroupKeyOf(ReportRowAt(report, at)) == GroupKey(groups[0])) ++rowsOfFirst;
     }
     EXPECT_EQ(rowsOfFirst, 3u);
-    EXPECT_EQ(ReportRowAt(report, groups[0].firstRow).where->line, 6u);
+    EXPECT_EQ(ReportRowAt(report, groups[0].firstRow).entry->line, 6u);
 }
 
 TEST(GroupedNumbersTest, GroupTheWholePartInThrees) {
@@ -283,7 +283,7 @@ TEST(HtmlReportTest, NumbersRightAlignedAndBlanksVisible) {
     ReportError error;
     error.line = 15;
     error.record = 4;
-    error.field = 2;
+    error.position = 2;
     error.caption = "Name";
     error.code = 'c';
     error.value = " 12x ";

@@ -440,27 +440,37 @@ TEST_F(FileSystemTest, ReplaceFileLikeTakesTheModelsPermissionsForANewFile) {
     };
     const std::string model = PathOf("W2_EXTRACT.txt");
     const std::string target = PathOf("2019DM_W2_EXTRACT.txt");
+    // A report is also written piece by piece through a pending file, with the same rights.
     for (const Case& c : cases) {
-        const std::string label = std::string(c.report ? "report " : "") +
-                                  std::to_string(c.model) + "/" + std::to_string(c.mask);
-        Write(model, "FORM W-2\r\n");
-        ASSERT_EQ(chmod(model.c_str(), c.model), 0);
-        unlink(target.c_str());
-        if (c.existing) {
-            Write(target, "earlier");
-            ASSERT_EQ(chmod(target.c_str(), *c.existing), 0);
+        for (const bool pending : {false, true}) {
+            if (pending && !c.report) continue;
+            const std::string label = std::string(c.report ? "report " : "") +
+                                      (pending ? "pending " : "") + std::to_string(c.model) + "/" +
+                                      std::to_string(c.mask);
+            Write(model, "FORM W-2\r\n");
+            ASSERT_EQ(chmod(model.c_str(), c.model), 0);
+            unlink(target.c_str());
+            if (c.existing) {
+                Write(target, "earlier");
+                ASSERT_EQ(chmod(target.c_str(), *c.existing), 0);
+            }
+            const mode_t previousMask = umask(c.mask);
+            if (pending) {
+                const std::unique_ptr<IPendingFile> file = files.BeginFileWithRightsOf(target, model);
+                ASSERT_TRUE(file) << label;
+                EXPECT_TRUE(file->Write("a,") && file->Write("b\r\n")) << label;
+                file->Commit();
+            } else if (c.report) {
+                files.ReplaceFileWithRightsOf(target, "a,b\r\n", model);
+            } else {
+                files.ReplaceFileLike(target, "a,b\r\n", model);
+            }
+            umask(previousMask);
+            struct stat info {};
+            ASSERT_EQ(stat(target.c_str(), &info), 0) << label;
+            EXPECT_EQ(info.st_mode & 07777, c.expected) << label;
+            EXPECT_EQ(Read(target), "a,b\r\n") << label;
         }
-        const mode_t previousMask = umask(c.mask);
-        if (c.report) {
-            files.ReplaceFileWithRightsOf(target, "a,b\r\n", model);
-        } else {
-            files.ReplaceFileLike(target, "a,b\r\n", model);
-        }
-        umask(previousMask);
-        struct stat info {};
-        ASSERT_EQ(stat(target.c_str(), &info), 0) << label;
-        EXPECT_EQ(info.st_mode & 07777, c.expected) << label;
-        EXPECT_EQ(Read(target), "a,b\r\n") << label;
     }
     // A model that is gone gives the usual permissions.
     unlink(target.c_str());

@@ -276,7 +276,7 @@ TEST_F(PrintedReportTest, LandscapeWhenTheTablesAreWiderThanThePage) {
     ReportNotice notice;
     notice.line = 9;
     notice.record = 2;
-    notice.field = 3;
+    notice.position = 3;
     notice.caption = "Student loan interest received by lender";
     notice.code = 'c';
     notice.value = std::string(40, '7') + "e3";
