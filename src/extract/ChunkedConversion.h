@@ -25,6 +25,10 @@ struct ChunkedConversion {
     const ConversionPlan* plan = nullptr;
     const ValueContext* context = nullptr;
     std::string_view data;  // the data lines
+    // Where the line count marked the end of every chunkRecords records, as offsets into
+    // `data` (CountLines with marks); the chunks of a pool are cut there. Without them (or
+    // beyond them) they are cut by skipping their lines.
+    const std::vector<std::size_t>* cuts = nullptr;
     std::size_t records = 0;
     std::size_t chunkRecords = 4096;
     unsigned threads = 1;    // 1: every chunk on the calling thread

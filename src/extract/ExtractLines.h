@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "FileContent.h"
 
@@ -50,6 +51,10 @@ inline std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t s
 // Number of lines of a text by the line rules above, counted without walking the lines
 // one by one.
 std::size_t CountLines(std::string_view text);
+// The same, noting on the way the offset just after every `every`-th line end (every > 0):
+// marks[k] is where line (k + 1) * every + 1 begins, as SkipLines would find it. Lines
+// that end the text without a line end are counted but never marked.
+std::size_t CountLines(std::string_view text, std::size_t every, std::vector<std::size_t>& marks);
 // Offset just after the first `lines` lines of a text and their line ends; the text's
 // size when it has no more lines. Word by word, as CountLines.
 std::size_t SkipLines(std::string_view text, std::size_t lines);

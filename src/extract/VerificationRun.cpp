@@ -456,7 +456,11 @@ void VerificationRun::VerifyDataSegment() {
     if (r == 0) Reject(SegmentRule::D4, "No fields selected?");
     const std::string_view data =
         FExtractLines.Text().substr(segment.dataStart, segment.dataEnd - segment.dataStart);
-    const std::size_t n = CountLines(data);
+    // The lines are counted for rule D5; the count marks where the chunks of a pool of
+    // threads will be cut on the way.
+    std::vector<std::size_t> cuts;
+    const std::size_t n = ConversionThreads() > 1 ? CountLines(data, ChunkRecords(r) * r, cuts)
+                                                  : CountLines(data);
     if (n % r != 0) {
         Reject(SegmentRule::D5,
                "Field allocation error.\r\n\r\nTotal fields required per record = " + Decimal(r) +
@@ -469,7 +473,7 @@ void VerificationRun::VerifyDataSegment() {
     if (observer.Get()) BeginObserving(*observer.Get(), segment, selection, n / r);
     FExtractLines.RestrictTo(data);
     FOutputLines.Clear();
-    ConvertRecords(selection, n / r, observer.Get());
+    ConvertRecords(selection, n / r, cuts, observer.Get());
 }
 
 void VerificationRun::ResetOutputRecord() {
@@ -499,11 +503,12 @@ void VerificationRun::PrepareOutput() {
 }
 
 void VerificationRun::ConvertRecords(const Selection& selection, std::size_t records,
+                                     const std::vector<std::size_t>& cuts,
                                      IRecordObserver* observer) {
     feedback_->EnterStep(IVerificationFeedback::Step::Converting);
     PrepareOutput();
     try {
-        ConvertAll(selection, records, observer);
+        ConvertAll(selection, records, cuts, observer);
     } catch (...) {
         FOutputLines.Discard();
         throw;
@@ -529,15 +534,10 @@ void VerificationRun::BeginObserving(IRecordObserver& observer, const DataSegmen
 // the same: the same lines, the first rejected value in extract order, the record it was
 // found in, every rejected value told to the observer in order.
 void VerificationRun::ConvertAll(const Selection& selection, std::size_t records,
-                                 IRecordObserver* observer) {
+                                 const std::vector<std::size_t>& cuts, IRecordObserver* observer) {
     rejectedValues_ = 0;
-    const unsigned threads = conversionThreads_ != 0
-                                 ? conversionThreads_
-                                 : std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t chunkRecords =
-        chunkRecords_ != 0
-            ? chunkRecords_
-            : std::clamp<std::size_t>(kChunkLines / selection.fields.size(), 64, 8192);
+    const unsigned threads = ConversionThreads();
+    const std::size_t chunkRecords = ChunkRecords(selection.fields.size());
     ChunkedConversion work;
     work.plan = &selection;
     work.context = &FValueContext;
@@ -557,6 +557,7 @@ void VerificationRun::ConvertAll(const Selection& selection, std::size_t records
     if (threads > 1 && splits && records >= 2 * chunkRecords) {
         work.threads = threads;
         work.chunkRecords = chunkRecords;
+        work.cuts = &cuts;
         for (const auto& part : parts) work.observers.push_back(part.get());
         if (observer) {
             work.afterChunk = [observer, &parts](std::size_t slot) {
@@ -583,6 +584,17 @@ void VerificationRun::ConvertAll(const Selection& selection, std::size_t records
     if (outcome.rejected) FailOnValue(*outcome.rejected);
     if (!feedback_->ReportProgress(records, records)) throw SilentAbort();
     if (rejectedValues_ > 0) throw SilentAbort();
+}
+
+unsigned VerificationRun::ConversionThreads() const {
+    return conversionThreads_ != 0 ? conversionThreads_
+                                   : std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Records per chunk on a pool of threads, for records of `fields` values.
+std::size_t VerificationRun::ChunkRecords(std::size_t fields) const {
+    return chunkRecords_ != 0 ? chunkRecords_
+                              : std::clamp<std::size_t>(kChunkLines / fields, 64, 8192);
 }
 
 // One observer part per chunk slot; none when the observer cannot be split.

@@ -83,9 +83,17 @@ bool GroupsThousands(std::string_view run) {
     return true;
 }
 
+// Looked for byte by byte: values are short, shorter than a call to a library search.
+bool HoldsComma(std::string_view value) {
+    for (const char ch : value) {
+        if (ch == ',') return true;
+    }
+    return false;
+}
+
 // Rejects a number whose commas the removal of thousands separators would misread.
 bool CommaRule(std::string_view value, const ValueContext& context) {
-    return !HoldsMisreadComma(value, context.settings.decimalSeparator);
+    return !HoldsComma(value) || !HoldsMisreadComma(value, context.settings.decimalSeparator);
 }
 
 template <char kCode>
