@@ -60,6 +60,7 @@ void ConvertChunk(const ChunkedConversion& work, Chunk& chunk, RecordConverter& 
                   IRecordObserver* observer, LineCursor& lines,
                   const std::function<void(const RecordConverter&)>& write = {}) {
     converter.WatchWith(observer);
+    converter.WantOutputFrom(work.outputUnused ? work.records : 0);
     converter.Reset();
     chunk.lines.Clear(kChunkRoom);
     chunk.converted = 0;

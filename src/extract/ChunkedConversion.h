@@ -33,6 +33,9 @@ struct ChunkedConversion {
     std::size_t chunkRecords = 4096;
     unsigned threads = 1;    // 1: every chunk on the calling thread
     bool buildLines = true;  // false: the records are only counted
+    // True when the records' output goes nowhere (they are only counted): without
+    // observers they are only checked, but the last (RecordConverter::WantOutputFrom).
+    bool outputUnused = false;
 
     // Called in extract order on the calling thread: a chunk's comma-text lines (each
     // ended by CR LF) and how many there are.

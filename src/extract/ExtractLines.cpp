@@ -6,13 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define QL_LINE_SCAN_SSE2 1
-#else
-#define QL_LINE_SCAN_SSE2 0
-#endif
-
 namespace ql {
 
 namespace {

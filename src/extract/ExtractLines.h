@@ -15,6 +15,13 @@
 
 #include "FileContent.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QL_LINE_SCAN_SSE2 1
+#else
+#define QL_LINE_SCAN_SSE2 0
+#endif
+
 namespace ql {
 
 namespace line_scan {
@@ -46,6 +53,22 @@ inline std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t s
     return size;
 }
 
+#if QL_LINE_SCAN_SSE2
+// Bit i set when byte i of the 64 at `at` is a CR or an LF.
+inline std::uint64_t LineEndsIn64(const char* at) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::uint64_t ends = 0;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
+        ends |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits)))
+                << (16 * part);
+    }
+    return ends;
+}
+#endif
+
 }  // namespace line_scan
 
 // Number of lines of a text by the line rules above, counted without walking the lines
@@ -67,7 +90,7 @@ public:
     bool Next(std::string_view& line) {
         const std::size_t size = text_.size();
         if (pos_ >= size) return false;
-        const std::size_t end = line_scan::FindLineEnd(text_.data(), pos_, size);
+        const std::size_t end = FindLineEnd(pos_);
         line = std::string_view(text_.data() + pos_, end - pos_);
         if (end == size) {
             pos_ = size;
@@ -82,8 +105,28 @@ public:
     std::size_t Offset() const { return pos_; }
 
 private:
+    // Offset of the first CR or LF at or after `from`; the text's size when there is none.
+    // Where the processor offers it, the CRs and LFs of 64 bytes are found at once and
+    // kept for the lines that follow: a short line then costs no search of its own.
+    std::size_t FindLineEnd(std::size_t from) {
+#if QL_LINE_SCAN_SSE2
+        if (from - block_ < 64) {
+            const std::uint64_t ahead = ends_ >> (from - block_);
+            if (ahead != 0) return from + static_cast<std::size_t>(std::countr_zero(ahead));
+        }
+        for (; from + 64 <= text_.size(); from += 64) {
+            block_ = from;
+            ends_ = line_scan::LineEndsIn64(text_.data() + from);
+            if (ends_ != 0) return from + static_cast<std::size_t>(std::countr_zero(ends_));
+        }
+#endif
+        return line_scan::FindLineEnd(text_.data(), from, text_.size());
+    }
+
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::size_t block_ = 0;    // where the 64 bytes of ends_ begin
+    std::uint64_t ends_ = 0;   // their CRs and LFs, bit i for byte block_ + i
 };
 
 class ExtractLines {

@@ -9,6 +9,7 @@ PlannedField PlanField(std::size_t index, char code) {
     field.index = index;
     field.code = code;
     field.rule = ConversionRuleOf(code);
+    field.mayReject = MayRejectValues(code);
     field.totalled = IsTotalledCode(code);
     field.masked = IsMaskedCode(code);
     return field;
@@ -29,6 +30,44 @@ RecordConverter::RecordConverter(const ConversionPlan& plan, const ValueContext&
 void RecordConverter::Reset() {
     output_.assign(plan_.defaults.begin(), plan_.defaults.end());
     longValues_.clear();
+    previous_.reset();
+}
+
+bool RecordConverter::Convert(std::size_t record, LineCursor& lines) {
+    if (observer_ != nullptr || (record >= outputFrom_ && !previous_)) {
+        return ConvertFully(record, lines);
+    }
+    const LineCursor start = lines;
+    if (Accepts(lines)) {
+        if (record < outputFrom_) {
+            previous_ = start;
+            return true;
+        }
+        lines = start;
+        return ConvertFully(record, lines);  // accepted: it replaces every selected value
+    }
+    // A record converted in full up to its rejected value keeps the later values of the
+    // record before it.
+    if (previous_) {
+        LineCursor before = *previous_;
+        ConvertFully(record - 1, before);
+    }
+    previous_.reset();
+    lines = start;
+    return ConvertFully(record, lines);
+}
+
+bool RecordConverter::Accepts(LineCursor& lines) {
+    for (const PlannedField& field : plan_.fields) {
+        std::string_view line;
+        if (!lines.Next(line)) line = {};
+        if (!field.mayReject) continue;
+        const std::string_view value = TrimBlanksView(line);
+        const bool accepted = field.rule(value, context_, scratch_).accepted;
+        if (scratch_.capacity() >= kLongValueBytes) [[unlikely]] std::string().swap(scratch_);
+        if (!accepted) return false;
+    }
+    return true;
 }
 
 // After a record with a long value: its views go, and so does the room an entry took for
@@ -44,7 +83,7 @@ void RecordConverter::ForgetLongValues() {
 // Unselected fields hold their defaults, and every selected field's entry is replaced by
 // its conversion (a record with a rejected value is never written): only the TIN-type
 // column, which a TIN's write-back may have changed, needs its default back.
-bool RecordConverter::Convert(std::size_t record, LineCursor& lines) {
+bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
     if (hadLongValue_) ForgetLongValues();
     if (plan_.tinTypeIndex >= 0) {
         TinTypeColumn().assign(plan_.defaults[static_cast<std::size_t>(plan_.tinTypeIndex)]);

@@ -544,6 +544,7 @@ void VerificationRun::ConvertAll(const Selection& selection, std::size_t records
     work.data = FExtractLines.Text();
     work.records = records;
     work.buildLines = FOutputLines.HowKept() != OutputLines::Keeping::CountOnly;
+    work.outputUnused = !work.buildLines;
     work.consume = [this](std::string_view lines, std::size_t count) {
         FOutputLines.AppendLines(lines, count);
     };

@@ -332,6 +332,10 @@ bool IsMaskedCode(char code) {
     return FieldTypeOf(code).facts.masked;
 }
 
+bool MayRejectValues(char code) {
+    return !FieldTypeOf(code).errorPhrase.empty();
+}
+
 bool IsListedValue(char code, std::string_view stored) {
     const ListRule listed = FieldTypeOf(code).facts.listed;
     return stored.empty() || listed == nullptr || listed(stored);
