@@ -5,16 +5,24 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace ql {
 
 namespace {
 
-// Offset of `ch` in `text` at or after `from`; the text's size when absent.
-std::size_t FindByte(std::string_view text, char ch, std::size_t from) {
-    const void* hit = std::memchr(text.data() + from, ch, text.size() - from);
-    if (hit == nullptr) return text.size();
-    return static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+// Offset of the first `ch` in `text`; the text's size when absent. A long text is searched
+// in `threads` parts at once, the first part's hit winning.
+std::size_t FindByte(std::string_view text, char ch, unsigned threads) {
+    const unsigned parts = text.size() < kPartedScanBytes ? 1 : std::max(1u, threads);
+    std::vector<std::size_t> hits(parts, text.size());
+    RunInParts(parts, [&](unsigned part) {
+        const std::size_t begin = text.size() / parts * part;
+        const std::size_t end = part + 1 == parts ? text.size() : text.size() / parts * (part + 1);
+        const void* hit = std::memchr(text.data() + begin, ch, end - begin);
+        if (hit != nullptr) hits[part] = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    });
+    return *std::min_element(hits.begin(), hits.end());
 }
 
 constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7Full;
@@ -102,14 +110,28 @@ std::size_t CountLines(std::string_view text) {
     return CountLineEnds(text.data(), 0, text.size(), text.size()) + UnendedLastLine(text);
 }
 
-std::size_t CountLines(std::string_view text, std::size_t every, std::vector<std::size_t>& marks) {
+// The line ends are counted group by group, the groups shared out among the parts; then
+// the groups' counts are added up in order, and a group where a mark is due is walked.
+std::size_t CountLines(std::string_view text, std::size_t every, std::vector<std::size_t>& marks,
+                       unsigned threads) {
     const char* bytes = text.data();
     const std::size_t size = text.size();
+    const std::size_t groups = (size + kMarkGroupBytes - 1) / kMarkGroupBytes;
+    std::vector<std::size_t> groupEnds(groups);
+    const unsigned parts = size < kPartedScanBytes ? 1 : std::max(1u, threads);
+    RunInParts(parts, [&](unsigned part) {
+        const std::size_t last = part + 1 == parts ? groups : groups / parts * (part + 1);
+        for (std::size_t group = groups / parts * part; group < last; ++group) {
+            const std::size_t at = group * kMarkGroupBytes;
+            groupEnds[group] = CountLineEnds(bytes, at, std::min(size, at + kMarkGroupBytes), size);
+        }
+    });
     std::size_t lines = 0;
     std::size_t due = every;  // the line end to mark next
-    for (std::size_t at = 0; at < size; at += kMarkGroupBytes) {
+    for (std::size_t group = 0; group < groups; ++group) {
+        const std::size_t at = group * kMarkGroupBytes;
         const std::size_t to = std::min(size, at + kMarkGroupBytes);
-        const std::size_t ends = CountLineEnds(bytes, at, to, size);
+        const std::size_t ends = groupEnds[group];
         if (lines + ends < due) {
             lines += ends;
             continue;
@@ -161,10 +183,10 @@ void ExtractLines::Clear() {
     window_ = std::string_view();
 }
 
-void ExtractLines::Assign(FileContent content) {
+void ExtractLines::Assign(FileContent content, unsigned threads) {
     content_ = std::move(content);
     const std::string_view all = content_.View();
-    window_ = all.substr(0, FindByte(all, '\0', 0));
+    window_ = all.substr(0, FindByte(all, '\0', threads));
 }
 
 std::optional<std::string_view> ExtractLines::Line(std::size_t index) const {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -76,8 +77,23 @@ inline std::uint64_t LineEndsIn64(const char* at) {
 std::size_t CountLines(std::string_view text);
 // The same, noting on the way the offset just after every `every`-th line end (every > 0):
 // marks[k] is where line (k + 1) * every + 1 begins, as SkipLines would find it. Lines
-// that end the text without a line end are counted but never marked.
-std::size_t CountLines(std::string_view text, std::size_t every, std::vector<std::size_t>& marks);
+// that end the text without a line end are counted but never marked. A long text is
+// counted in `threads` parts at once.
+std::size_t CountLines(std::string_view text, std::size_t every, std::vector<std::size_t>& marks,
+                       unsigned threads = 1);
+
+// Runs task(part) for every part from 0 to parts - 1, part 0 on the calling thread and
+// each other on a thread of its own, and returns once all are done.
+template <typename Task>
+void RunInParts(unsigned parts, const Task& task) {
+    std::vector<std::thread> others;
+    for (unsigned part = 1; part < parts; ++part) others.emplace_back(task, part);
+    task(0u);
+    for (std::thread& other : others) other.join();
+}
+
+// Texts shorter than this are scanned on one thread: more would cost more than they save.
+inline constexpr std::size_t kPartedScanBytes = std::size_t{1} << 22;
 // Offset just after the first `lines` lines of a text and their line ends; the text's
 // size when it has no more lines. Word by word, as CountLines.
 std::size_t SkipLines(std::string_view text, std::size_t lines);
@@ -145,8 +161,9 @@ public:
     ~ExtractLines() = default;
 
     void Clear();
-    // Takes the file's bytes; the text ends at the first NUL byte.
-    void Assign(FileContent content);
+    // Takes the file's bytes; the text ends at the first NUL byte, looked for in `threads`
+    // parts at once in a long text.
+    void Assign(FileContent content, unsigned threads = 1);
     void Assign(std::string bytes) { Assign(FileContent(std::move(bytes))); }
 
     // The text of the current lines (the whole file, or the data segment after

@@ -37,12 +37,14 @@ bool IsLineEnd(char ch) {
     return ch == '\r' || ch == '\n';
 }
 
-// Offset of the first line at or after `from` (a line start) that equals the marker.
-std::optional<std::size_t> FindMarkerLine(std::string_view text, std::size_t from,
-                                          std::string_view marker) {
-    std::size_t at = from;
-    while (at < text.size()) {
-        const std::size_t hit = text.find(marker.front(), at);
+// Offset of the first line that equals the marker among those after `from` (a line start)
+// that begin in [begin, end).
+std::optional<std::size_t> FindMarkerLineIn(std::string_view text, std::size_t from,
+                                            std::size_t begin, std::size_t end,
+                                            std::string_view marker) {
+    std::size_t at = begin;
+    while (at < end) {
+        const std::size_t hit = text.substr(0, end).find(marker.front(), at);
         if (hit == std::string_view::npos) return std::nullopt;
         const bool startsLine = hit == from || IsLineEnd(text[hit - 1]);
         const std::size_t after = hit + marker.size();
@@ -52,6 +54,24 @@ std::optional<std::size_t> FindMarkerLine(std::string_view text, std::size_t fro
             return hit;
         }
         at = hit + 1;
+    }
+    return std::nullopt;
+}
+
+// Offset of the first line at or after `from` (a line start) that equals the marker; a long
+// text is searched in `threads` parts at once, the first part's find winning.
+std::optional<std::size_t> FindMarkerLine(std::string_view text, std::size_t from,
+                                          std::string_view marker, unsigned threads) {
+    const std::size_t size = text.size() - from;
+    const unsigned parts = size < kPartedScanBytes ? 1 : std::max(1u, threads);
+    std::vector<std::optional<std::size_t>> finds(parts);
+    RunInParts(parts, [&](unsigned part) {
+        const std::size_t begin = from + size / parts * part;
+        const std::size_t end = part + 1 == parts ? text.size() : from + size / parts * (part + 1);
+        finds[part] = FindMarkerLineIn(text, from, begin, end, marker);
+    });
+    for (const std::optional<std::size_t>& found : finds) {
+        if (found) return found;
     }
     return std::nullopt;
 }
@@ -354,7 +374,7 @@ void VerificationRun::Reject(SegmentRule rule, std::string_view reason) const {
 void VerificationRun::LoadExtractFile() {
     FExtractLines.Clear();
     extractContent_ = files_.ReadFile(FExtractFile);
-    FExtractLines.Assign(extractContent_);
+    FExtractLines.Assign(extractContent_, ConversionThreads());
 }
 
 // An extract cut short or rewritten while it was read gives no result at all: a mix of two
@@ -424,7 +444,7 @@ VerificationRun::DataSegment VerificationRun::FindDataSegment() const {
     }
     if (segment.hasEnd) return segment;
     const std::optional<std::size_t> end =
-        FindMarkerLine(FExtractLines.Text(), segment.dataStart, kEndDataMarker);
+        FindMarkerLine(FExtractLines.Text(), segment.dataStart, kEndDataMarker, ConversionThreads());
     segment.hasEnd = end.has_value();
     segment.dataEnd = end.value_or(0);
     return segment;
@@ -459,8 +479,9 @@ void VerificationRun::VerifyDataSegment() {
     // The lines are counted for rule D5; the count marks where the chunks of a pool of
     // threads will be cut on the way.
     std::vector<std::size_t> cuts;
-    const std::size_t n = ConversionThreads() > 1 ? CountLines(data, ChunkRecords(r) * r, cuts)
-                                                  : CountLines(data);
+    const std::size_t n = ConversionThreads() > 1
+                              ? CountLines(data, ChunkRecords(r) * r, cuts, ConversionThreads())
+                              : CountLines(data);
     if (n % r != 0) {
         Reject(SegmentRule::D5,
                "Field allocation error.\r\n\r\nTotal fields required per record = " + Decimal(r) +

@@ -129,6 +129,36 @@ TEST(ExtractLines, MarksOfLongTextsAgreeWithSkipping) {
     }
 }
 
+// A text long enough to be scanned in parts gives the same count, marks and NUL end
+// however many parts look at it: a CR at the end of one part and its LF at the start of
+// the next, marks in every part, a NUL in the last part and one in the first.
+TEST(ExtractLines, TextsScannedInPartsGiveWhatOnePartGives) {
+    std::string text;
+    std::uint32_t state = 777;
+    while (text.size() < kPartedScanBytes + 123457) {
+        state = state * 1103515245u + 12345u;
+        text += (state >> 16) % 3 == 0 ? "\r" : (state >> 16) % 3 == 1 ? "\n" : "value\r\n";
+    }
+    for (const std::size_t every : {std::size_t{7}, std::size_t{100000}}) {
+        std::vector<std::size_t> alone;
+        const std::size_t lines = CountLines(text, every, alone, 1);
+        EXPECT_EQ(lines, CountLines(text));
+        for (const unsigned threads : {2u, 3u}) {
+            std::vector<std::size_t> parted;
+            EXPECT_EQ(CountLines(text, every, parted, threads), lines);
+            EXPECT_TRUE(parted == alone) << threads << " threads, every " << every;
+        }
+    }
+    for (const std::size_t nul : {text.size() - 10, std::size_t{10}}) {
+        text[nul] = '\0';
+        for (const unsigned threads : {1u, 2u, 3u}) {
+            ExtractLines lines;
+            lines.Assign(FileContent(text), threads);
+            EXPECT_EQ(lines.Text().size(), nul) << threads << " threads";
+        }
+    }
+}
+
 TEST(ExtractLines, LongLinesAndEndsAtEveryPosition) {
     for (std::size_t at = 0; at < 20; ++at) {
         std::string text(24, 'v');
