@@ -62,7 +62,7 @@ void StoreWord(char* at, Word word) {
 // word overlapping the one before), and quotes it when one does: values are short, and one
 // pass that copies and tests is cheaper than testing first and copying after. Values of
 // fewer than four bytes go byte by byte.
-char* WriteValue(char* out, const std::string& value) {
+[[gnu::always_inline]] inline char* WriteValue(char* out, const std::string& value) {
     const char* in = value.data();
     const std::size_t size = value.size();
     bool mayForce = false;
