@@ -60,17 +60,20 @@ void ConvertChunk(const ChunkedConversion& work, Chunk& chunk, RecordConverter& 
                   IRecordObserver* observer, LineCursor& lines,
                   const std::function<void(const RecordConverter&)>& write = {}) {
     converter.WatchWith(observer);
-    converter.WantOutputFrom(work.outputUnused ? work.records : 0);
+    // Without an observer a pool's lines are written as the values are converted.
+    const bool direct =
+        observer == nullptr && !write && work.buildLines && work.plan->layout.Usable();
+    converter.WantOutputFrom(work.outputUnused || direct ? work.records : 0);
     converter.Reset();
     chunk.lines.Clear(kChunkRoom);
     chunk.converted = 0;
     chunk.rejected.reset();
     const std::size_t rejectedBefore = converter.RejectedValues();
     for (std::size_t i = 0; i < chunk.count; ++i) {
-        if (converter.Convert(chunk.first + i + 1, lines)) {
+        if (converter.Convert(chunk.first + i + 1, lines, direct ? &chunk.lines : nullptr)) {
             if (write) {
                 write(converter);
-            } else if (work.buildLines) {
+            } else if (work.buildLines && !direct) {
                 converter.AppendLine(chunk.lines);
             }
             ++chunk.converted;

@@ -20,7 +20,7 @@ constexpr std::array<bool, 256> MakeQuoteTable() {
 
 constexpr std::array<bool, 256> kForcesQuotes = MakeQuoteTable();
 
-char* WriteQuoted(char* out, const std::string& value) {
+char* WriteQuoted(char* out, std::string_view value) {
     *out++ = '"';
     for (const char ch : value) {
         if (ch == '"') *out++ = '"';
@@ -62,7 +62,7 @@ void StoreWord(char* at, Word word) {
 // word overlapping the one before), and quotes it when one does: values are short, and one
 // pass that copies and tests is cheaper than testing first and copying after. Values of
 // fewer than four bytes go byte by byte.
-[[gnu::always_inline]] inline char* WriteValue(char* out, const std::string& value) {
+[[gnu::always_inline]] inline char* WriteValue(char* out, std::string_view value) {
     const char* in = value.data();
     const std::size_t size = value.size();
     bool mayForce = false;
@@ -166,6 +166,10 @@ void PutValue(PieceWriter& out, std::string_view value) {
 }
 
 }  // namespace
+
+char* WriteCommaValue(char* out, std::string_view value) {
+    return WriteValue(out, value);
+}
 
 void WriteCommaLineInPieces(const std::vector<std::string_view>& values, const CommaTextSink& sink) {
     PieceWriter out(sink);

@@ -26,6 +26,7 @@ struct PlannedField {
     char code = '$';
     ConversionRule rule = nullptr;
     bool mayReject = true;  // MayRejectValues
+    bool keepsValue = false;  // StoresValueAsIs
     bool watched = false;   // the observer is told its accepted values
     bool totalled = false;  // IsTotalledCode
     bool masked = false;    // IsMaskedCode
@@ -71,8 +72,12 @@ public:
     // The output record back to the defaults of every field.
     void Reset();
     // Converts the record numbered `record` (from 1), its values the next lines of
-    // `lines` (empty values past their end). False when a value was rejected.
-    bool Convert(std::size_t record, LineCursor& lines);
+    // `lines` (empty values past their end). False when a value was rejected. When
+    // accepted and `out` is given, the record's line is appended to it; without an
+    // observer, before the record WantOutputFrom names, it is written straight from the
+    // values as they are converted (the output record is not kept up to date, as for
+    // records only checked).
+    bool Convert(std::size_t record, LineCursor& lines, CommaLines* out = nullptr);
     // Appends the output record's comma text and CR LF.
     void AppendLine(CommaLines& out) const {
         if (longValues_.empty()) {
@@ -102,6 +107,10 @@ private:
     // Reads a record's values, converting only those a rule may reject; false at the first
     // rejected one.
     bool Accepts(LineCursor& lines);
+    // Writes a record's line to `out` as its values are converted, values kept as they are
+    // straight from the extract; false at the first rejected value and at a long value,
+    // `out` then holding more than before.
+    bool WritesLine(LineCursor& lines, CommaLines& out);
     void Tell(std::size_t record, std::size_t position, const PlannedField& field,
               std::string_view line, std::string_view value, const ConversionOutcome& outcome);
     void NoteTinTypeBefore();

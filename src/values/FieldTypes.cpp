@@ -336,6 +336,10 @@ bool MayRejectValues(char code) {
     return !FieldTypeOf(code).errorPhrase.empty();
 }
 
+bool StoresValueAsIs(char code) {
+    return FieldTypeOf(code).rule == StoreUnchanged;
+}
+
 bool IsListedValue(char code, std::string_view stored) {
     const ListRule listed = FieldTypeOf(code).facts.listed;
     return stored.empty() || listed == nullptr || listed(stored);

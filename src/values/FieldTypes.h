@@ -88,6 +88,8 @@ bool IsMaskedCode(char code);
 // True for codes whose rule may reject a value (those with an error phrase); the others
 // accept every value.
 bool MayRejectValues(char code);
+// True for codes whose rule stores the trimmed value as it is (free text, listed codes).
+bool StoresValueAsIs(char code);
 
 // True when a stored value is in its code's list of codes; empty values and codes
 // without a list always are.
