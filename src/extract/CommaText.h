@@ -49,6 +49,7 @@ public:
     std::size_t DynamicCount() const { return dynamic_.size(); }
     std::size_t DynamicField(std::size_t i) const { return dynamic_[i]; }
     const std::string& FixedBefore(std::size_t i) const { return pieces_[i]; }
+    std::size_t FixedBytes() const { return fixedBytes_; }
 
 private:
     std::vector<std::size_t> dynamic_;  // indices of the dynamic fields, in order

@@ -102,6 +102,9 @@ bool RecordConverter::WritesLine(LineCursor& lines, CommaLines& out) {
     std::size_t tinTypeEnd = 0;
     std::string_view writtenBack;
     std::size_t next = 0;  // the next planned field
+    // Room for the line's fixed text and short values at once, as when a whole output
+    // record is appended: the buffer grows by the same steps.
+    out.Room(layout.FixedBytes() + 34 * layout.DynamicCount() + 2);
     for (std::size_t slot = 0; slot < layout.DynamicCount(); ++slot) {
         Put(out, layout.FixedBefore(slot));
         const std::size_t index = layout.DynamicField(slot);
