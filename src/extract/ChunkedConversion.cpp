@@ -33,11 +33,20 @@ struct Chunk {
     bool ready = false;
 };
 
-// Cuts the next chunk of records off `rest`.
+// Cuts the next chunk of records off `rest`: where the line count marked its end, else by
+// skipping its lines.
 void CutChunk(const ChunkedConversion& work, std::size_t index, std::string_view& rest,
               Chunk& chunk) {
     chunk.first = index * work.chunkRecords;
     chunk.count = std::min(work.chunkRecords, work.records - chunk.first);
+    const bool last = chunk.first + chunk.count == work.records;
+    if (work.cuts != nullptr && (index < work.cuts->size() || last)) {
+        const std::size_t start = static_cast<std::size_t>(rest.data() - work.data.data());
+        const std::size_t end = last ? work.data.size() : (*work.cuts)[index];
+        chunk.text = rest.substr(0, end - start);
+        rest.remove_prefix(chunk.text.size());
+        return;
+    }
     chunk.text = TakeLines(rest, chunk.count * work.plan->fields.size());
 }
 
@@ -45,22 +54,26 @@ IRecordObserver* ObserverOf(const ChunkedConversion& work, std::size_t slot) {
     return work.observers.empty() ? nullptr : work.observers[slot];
 }
 
-// Converts a chunk's records; their lines go into the chunk, or to `write` when given.
+// Converts a chunk's records, read from `lines`; their lines go into the chunk, or to
+// `write` when given.
 void ConvertChunk(const ChunkedConversion& work, Chunk& chunk, RecordConverter& converter,
-                  IRecordObserver* observer,
+                  IRecordObserver* observer, LineCursor& lines,
                   const std::function<void(const RecordConverter&)>& write = {}) {
     converter.WatchWith(observer);
+    // Without an observer a pool's lines are written as the values are converted.
+    const bool direct =
+        observer == nullptr && !write && work.buildLines && work.plan->layout.Usable();
+    converter.WantOutputFrom(work.outputUnused || direct ? work.records : 0);
     converter.Reset();
     chunk.lines.Clear(kChunkRoom);
     chunk.converted = 0;
     chunk.rejected.reset();
     const std::size_t rejectedBefore = converter.RejectedValues();
-    LineCursor lines(chunk.text);
     for (std::size_t i = 0; i < chunk.count; ++i) {
-        if (converter.Convert(chunk.first + i + 1, lines)) {
+        if (converter.Convert(chunk.first + i + 1, lines, direct ? &chunk.lines : nullptr)) {
             if (write) {
                 write(converter);
-            } else if (work.buildLines) {
+            } else if (work.buildLines && !direct) {
                 converter.AppendLine(chunk.lines);
             }
             ++chunk.converted;
@@ -86,20 +99,22 @@ std::size_t ChunkCount(const ChunkedConversion& work) {
     return (work.records + work.chunkRecords - 1) / work.chunkRecords;
 }
 
-// Every chunk on the calling thread, one after the other.
+// Every chunk on the calling thread, one after the other, read by one walk through the
+// lines: nothing needs cutting.
 ChunkedOutcome ConvertInline(const ChunkedConversion& work) {
     const std::size_t chunks = ChunkCount(work);
     ChunkedOutcome outcome;
     RecordConverter converter(*work.plan, *work.context);
     Chunk chunk;
-    std::string_view rest = work.data;
+    LineCursor lines(work.data);
     for (std::size_t next = 0; next < chunks; ++next) {
-        CutChunk(work, next, rest, chunk);
+        chunk.first = next * work.chunkRecords;
+        chunk.count = std::min(work.chunkRecords, work.records - chunk.first);
         if (!work.progress(chunk.first)) {
             outcome.stopped = true;
             break;
         }
-        ConvertChunk(work, chunk, converter, ObserverOf(work, 0), work.write);
+        ConvertChunk(work, chunk, converter, ObserverOf(work, 0), lines, work.write);
         if (!ConsumeChunk(work, chunk, next, 0, chunks, outcome)) {
             outcome.lastRecord = converter.TakeOutput();
             break;
@@ -130,7 +145,8 @@ ChunkedOutcome ConvertOnPool(const ChunkedConversion& work) {
             const std::size_t slot = taken++ % window;
             Chunk& chunk = slots[slot];
             lock.unlock();
-            ConvertChunk(work, chunk, converter, ObserverOf(work, slot));
+            LineCursor lines(chunk.text);
+            ConvertChunk(work, chunk, converter, ObserverOf(work, slot), lines);
             chunk.lastRecord = converter.Output();
             lock.lock();
             chunk.ready = true;

@@ -25,10 +25,17 @@ struct ChunkedConversion {
     const ConversionPlan* plan = nullptr;
     const ValueContext* context = nullptr;
     std::string_view data;  // the data lines
+    // Where the line count marked the end of every chunkRecords records, as offsets into
+    // `data` (CountLines with marks); the chunks of a pool are cut there. Without them (or
+    // beyond them) they are cut by skipping their lines.
+    const std::vector<std::size_t>* cuts = nullptr;
     std::size_t records = 0;
     std::size_t chunkRecords = 4096;
     unsigned threads = 1;    // 1: every chunk on the calling thread
     bool buildLines = true;  // false: the records are only counted
+    // True when the records' output goes nowhere (they are only counted): without
+    // observers they are only checked, but the last (RecordConverter::WantOutputFrom).
+    bool outputUnused = false;
 
     // Called in extract order on the calling thread: a chunk's comma-text lines (each
     // ended by CR LF) and how many there are.

@@ -20,7 +20,7 @@ constexpr std::array<bool, 256> MakeQuoteTable() {
 
 constexpr std::array<bool, 256> kForcesQuotes = MakeQuoteTable();
 
-char* WriteQuoted(char* out, const std::string& value) {
+char* WriteQuoted(char* out, std::string_view value) {
     *out++ = '"';
     for (const char ch : value) {
         if (ch == '"') *out++ = '"';
@@ -30,14 +30,70 @@ char* WriteQuoted(char* out, const std::string& value) {
     return out;
 }
 
-// Copies the value while looking for a byte that forces quotes; values are short, so
-// one pass that copies and tests is cheaper than testing first and copying after.
-char* WriteValue(char* out, const std::string& value) {
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = kOnes * 0x80;
+
+// Whether the bytes of a word (of 8 or 4 bytes) hold one below "!", a "," or a '"': one
+// that may force quotes (all but a NUL do). Exact as a whole, if not in which byte.
+template <typename Word>
+constexpr bool MayForceQuotes(Word word) {
+    constexpr auto ones = static_cast<Word>(kOnes);
+    constexpr auto highs = static_cast<Word>(kHighs);
+    const auto below = [](Word w, unsigned char limit) {
+        return static_cast<Word>(w - ones * limit) & static_cast<Word>(~w) & highs;
+    };
+    return (below(word, '!') | below(word ^ static_cast<Word>(ones * ','), 1) |
+            below(word ^ static_cast<Word>(ones * '"'), 1)) != 0;
+}
+
+template <typename Word>
+Word LoadWord(const char* at) {
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+template <typename Word>
+void StoreWord(char* at, Word word) {
+    std::memcpy(at, &word, sizeof word);
+}
+
+// Copies the value as it looks for a byte that forces quotes, a word at a time (the last
+// word overlapping the one before), and quotes it when one does: values are short, and one
+// pass that copies and tests is cheaper than testing first and copying after. Values of
+// fewer than four bytes go byte by byte.
+[[gnu::always_inline]] inline char* WriteValue(char* out, std::string_view value) {
+    const char* in = value.data();
     const std::size_t size = value.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char ch = value[i];
-        if (kForcesQuotes[static_cast<unsigned char>(ch)]) return WriteQuoted(out, value);
-        out[i] = ch;
+    bool mayForce = false;
+    if (size >= 8) {
+        std::size_t at = 0;
+        for (; at + 8 <= size; at += 8) {
+            const auto word = LoadWord<std::uint64_t>(in + at);
+            mayForce = mayForce || MayForceQuotes(word);
+            StoreWord(out + at, word);
+        }
+        if (at < size) {
+            const auto word = LoadWord<std::uint64_t>(in + size - 8);
+            mayForce = mayForce || MayForceQuotes(word);
+            StoreWord(out + size - 8, word);
+        }
+    } else if (size >= 4) {
+        const auto head = LoadWord<std::uint32_t>(in);
+        const auto tail = LoadWord<std::uint32_t>(in + size - 4);
+        mayForce = MayForceQuotes(head) || MayForceQuotes(tail);
+        StoreWord(out, head);
+        StoreWord(out + size - 4, tail);
+    } else {
+        for (std::size_t i = 0; i < size; ++i) {
+            mayForce = mayForce || kForcesQuotes[static_cast<unsigned char>(in[i])];
+            out[i] = in[i];
+        }
+    }
+    if (mayForce && std::any_of(value.begin(), value.end(), [](char ch) {
+            return kForcesQuotes[static_cast<unsigned char>(ch)];
+        })) {
+        return WriteQuoted(out, value);
     }
     return out + size;
 }
@@ -74,8 +130,6 @@ private:
 // Whether a value needs quotes, eight bytes at a time: only a word that holds a byte below
 // "!" (or a NUL), a "," or a '"' is looked at byte by byte.
 bool NeedsQuotes(std::string_view value) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-    constexpr std::uint64_t kHighs = kOnes * 0x80;
     const auto below = [](std::uint64_t word, unsigned char limit) {
         return (word - kOnes * limit) & ~word & kHighs;
     };
@@ -112,6 +166,10 @@ void PutValue(PieceWriter& out, std::string_view value) {
 }
 
 }  // namespace
+
+char* WriteCommaValue(char* out, std::string_view value) {
+    return WriteValue(out, value);
+}
 
 void WriteCommaLineInPieces(const std::vector<std::string_view>& values, const CommaTextSink& sink) {
     PieceWriter out(sink);
@@ -185,12 +243,20 @@ std::size_t CommaLayout::Bound(const std::vector<std::string>& record) const {
     return bound;
 }
 
+// Most pieces are a single comma, between two fields that change.
 char* CommaLayout::Write(char* out, const std::vector<std::string>& record) const {
+    const auto put = [](char* at, const std::string& piece) {
+        if (piece.size() == 1) {
+            *at = piece.front();
+            return at + 1;
+        }
+        return std::copy(piece.begin(), piece.end(), at);
+    };
     for (std::size_t i = 0; i < dynamic_.size(); ++i) {
-        out = std::copy(pieces_[i].begin(), pieces_[i].end(), out);
+        out = put(out, pieces_[i]);
         out = WriteValue(out, record[dynamic_[i]]);
     }
-    return std::copy(pieces_.back().begin(), pieces_.back().end(), out);
+    return put(out, pieces_.back());
 }
 
 void CommaLines::Append(const CommaLayout& layout, const std::vector<std::string>& values) {

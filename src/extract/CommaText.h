@@ -19,6 +19,10 @@ std::size_t CommaTextBound(const std::vector<std::string>& values);
 // returns the end of what it wrote.
 char* WriteCommaText(char* out, const std::vector<std::string>& values);
 
+// Writes one value as comma text (quoted where it must be) at `out`, which has room for
+// 2 * value.size() + 2 bytes; returns the end of what it wrote.
+char* WriteCommaValue(char* out, std::string_view value);
+
 // Receives a line of comma text piece by piece.
 using CommaTextSink = std::function<void(std::string_view piece)>;
 // The comma text of `values` and CR LF, the same bytes as WriteCommaText's, handed to
@@ -40,6 +44,12 @@ public:
     std::size_t Bound(const std::vector<std::string>& record) const;
     // False for a layout that has not been made, or for a single field.
     bool Usable() const { return usable_; }
+    // The dynamic fields in order, and the fixed text before dynamic field i (i from 0 to
+    // DynamicCount()) or after the last (i = DynamicCount()).
+    std::size_t DynamicCount() const { return dynamic_.size(); }
+    std::size_t DynamicField(std::size_t i) const { return dynamic_[i]; }
+    const std::string& FixedBefore(std::size_t i) const { return pieces_[i]; }
+    std::size_t FixedBytes() const { return fixedBytes_; }
 
 private:
     std::vector<std::size_t> dynamic_;  // indices of the dynamic fields, in order
@@ -60,6 +70,13 @@ public:
     void AppendBytes(std::string_view bytes);
     // Makes room for `bytes` more at once.
     void Reserve(std::size_t bytes) { Room(bytes); }
+    // Room for `bytes` more after the used part, to be written and then taken into the
+    // lines by Use(end of what was written).
+    char* Room(std::size_t bytes);
+    void Use(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.data()); }
+    // Forgets the bytes from `size` on.
+    void CutTo(std::size_t size) { used_ = size; }
+    char* Data() { return bytes_.data(); }
     // Forgets the lines, keeps the room.
     void Clear() { used_ = 0; }
     // Forgets the lines, and gives the room back when it is more than `room` bytes: what
@@ -77,9 +94,6 @@ public:
     std::size_t Size() const { return used_; }
 
 private:
-    // Makes sure `bytes` more fit after the used part, doubling the buffer when not.
-    char* Room(std::size_t bytes);
-
     std::string bytes_;  // the first used_ bytes hold the lines
     std::size_t used_ = 0;
 };

@@ -1,19 +1,28 @@
 #include "extract/ExtractLines.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace ql {
 
 namespace {
 
-// Offset of `ch` in `text` at or after `from`; the text's size when absent.
-std::size_t FindByte(std::string_view text, char ch, std::size_t from) {
-    const void* hit = std::memchr(text.data() + from, ch, text.size() - from);
-    if (hit == nullptr) return text.size();
-    return static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+// Offset of the first `ch` in `text`; the text's size when absent. A long text is searched
+// in `threads` parts at once, the first part's hit winning.
+std::size_t FindByte(std::string_view text, char ch, unsigned threads) {
+    const unsigned parts = text.size() < kPartedScanBytes ? 1 : std::max(1u, threads);
+    std::vector<std::size_t> hits(parts, text.size());
+    RunInParts(parts, [&](unsigned part) {
+        const std::size_t begin = text.size() / parts * part;
+        const std::size_t end = part + 1 == parts ? text.size() : text.size() / parts * (part + 1);
+        const void* hit = std::memchr(text.data() + begin, ch, end - begin);
+        if (hit != nullptr) hits[part] = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    });
+    return *std::min_element(hits.begin(), hits.end());
 }
 
 constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7Full;
@@ -39,30 +48,101 @@ bool IsLineEnd(char ch) {
     return ch == '\r' || ch == '\n';
 }
 
-}  // namespace
+// Whether the byte at `at` ends a line: every LF does, and every CR that no LF follows.
+bool EndsLineAt(const char* bytes, std::size_t at, std::size_t size) {
+    return bytes[at] == '\n' || (bytes[at] == '\r' && (at + 1 == size || bytes[at + 1] != '\n'));
+}
 
-// Every LF ends a line, and every CR that no LF follows; a last line without a line end
-// counts too.
-std::size_t CountLines(std::string_view text) {
-    const char* bytes = text.data();
-    const std::size_t size = text.size();
+// The line ends among the bytes [from, to) of a text of `size` bytes (a CR just before `to`
+// looks at the byte after it). Sixteen bytes at a time where the processor offers it, the
+// ends of up to 255 such blocks summed per byte lane before they are added up; else eight
+// at a time.
+std::size_t CountLineEnds(const char* bytes, std::size_t from, std::size_t to, std::size_t size) {
+    std::size_t ends = 0;
+    std::size_t at = from;
+#if QL_LINE_SCAN_SSE2
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const auto fits = [&] { return at + 16 <= to && at + 17 <= size; };
+    while (fits()) {
+        __m128i lanes = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && fits(); ++blocks, at += 16) {
+            const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
+            const __m128i lfs = _mm_cmpeq_epi8(word, lf);
+            const __m128i loneCrs =
+                _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(word, cr));
+            lanes = _mm_sub_epi8(lanes, _mm_or_si128(lfs, loneCrs));  // a match is -1
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        ends += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    }
+#else
     constexpr std::uint64_t kCrs = line_scan::kOnes * '\r';
     constexpr std::uint64_t kLfs = line_scan::kOnes * '\n';
-    std::size_t ends = 0;
-    std::size_t at = 0;
-    for (; at + 9 <= size; at += 8) {
+    for (; at + 8 <= to && at + 9 <= size; at += 8) {
         const std::uint64_t word = Load(bytes + at);
         const std::uint64_t next = Load(bytes + at + 1);
         const std::uint64_t lfs = ExactZeroBytes(word ^ kLfs);
         const std::uint64_t loneCrs = ExactZeroBytes(word ^ kCrs) & ~ExactZeroBytes(next ^ kLfs);
         ends += CountFlags(lfs) + CountFlags(loneCrs);
     }
-    for (; at < size; ++at) {
-        if (bytes[at] == '\n') ++ends;
-        if (bytes[at] == '\r' && (at + 1 == size || bytes[at + 1] != '\n')) ++ends;
+#endif
+    for (; at < to; ++at) {
+        if (EndsLineAt(bytes, at, size)) ++ends;
     }
-    if (size > 0 && !IsLineEnd(bytes[size - 1])) ++ends;
     return ends;
+}
+
+// A last line without a line end counts too.
+std::size_t UnendedLastLine(std::string_view text) {
+    return !text.empty() && !IsLineEnd(text.back()) ? 1 : 0;
+}
+
+// The bytes counted at once between two looks at whether a mark is due: a mark costs a
+// walk through one such group.
+constexpr std::size_t kMarkGroupBytes = std::size_t{16} << 10;
+
+}  // namespace
+
+std::size_t CountLines(std::string_view text) {
+    return CountLineEnds(text.data(), 0, text.size(), text.size()) + UnendedLastLine(text);
+}
+
+// The line ends are counted group by group, the groups shared out among the parts; then
+// the groups' counts are added up in order, and a group where a mark is due is walked.
+std::size_t CountLines(std::string_view text, std::size_t every, std::vector<std::size_t>& marks,
+                       unsigned threads) {
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    const std::size_t groups = (size + kMarkGroupBytes - 1) / kMarkGroupBytes;
+    std::vector<std::size_t> groupEnds(groups);
+    const unsigned parts = size < kPartedScanBytes ? 1 : std::max(1u, threads);
+    RunInParts(parts, [&](unsigned part) {
+        const std::size_t last = part + 1 == parts ? groups : groups / parts * (part + 1);
+        for (std::size_t group = groups / parts * part; group < last; ++group) {
+            const std::size_t at = group * kMarkGroupBytes;
+            groupEnds[group] = CountLineEnds(bytes, at, std::min(size, at + kMarkGroupBytes), size);
+        }
+    });
+    std::size_t lines = 0;
+    std::size_t due = every;  // the line end to mark next
+    for (std::size_t group = 0; group < groups; ++group) {
+        const std::size_t at = group * kMarkGroupBytes;
+        const std::size_t to = std::min(size, at + kMarkGroupBytes);
+        const std::size_t ends = groupEnds[group];
+        if (lines + ends < due) {
+            lines += ends;
+            continue;
+        }
+        for (std::size_t i = at; i < to; ++i) {
+            if (!EndsLineAt(bytes, i, size) || ++lines != due) continue;
+            marks.push_back(i + 1);
+            due += every;
+        }
+    }
+    return lines + UnendedLastLine(text);
 }
 
 std::size_t SkipLines(std::string_view text, std::size_t lines) {
@@ -103,10 +183,10 @@ void ExtractLines::Clear() {
     window_ = std::string_view();
 }
 
-void ExtractLines::Assign(FileContent content) {
+void ExtractLines::Assign(FileContent content, unsigned threads) {
     content_ = std::move(content);
     const std::string_view all = content_.View();
-    window_ = all.substr(0, FindByte(all, '\0', 0));
+    window_ = all.substr(0, FindByte(all, '\0', threads));
 }
 
 std::optional<std::string_view> ExtractLines::Line(std::size_t index) const {

@@ -10,9 +10,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "FileContent.h"
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QL_LINE_SCAN_SSE2 1
+#else
+#define QL_LINE_SCAN_SSE2 0
+#endif
 
 namespace ql {
 
@@ -45,11 +54,46 @@ inline std::size_t FindLineEnd(const char* text, std::size_t from, std::size_t s
     return size;
 }
 
+#if QL_LINE_SCAN_SSE2
+// Bit i set when byte i of the 64 at `at` is a CR or an LF.
+inline std::uint64_t LineEndsIn64(const char* at) {
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::uint64_t ends = 0;
+    for (int part = 0; part < 4; ++part) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
+        ends |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits)))
+                << (16 * part);
+    }
+    return ends;
+}
+#endif
+
 }  // namespace line_scan
 
 // Number of lines of a text by the line rules above, counted without walking the lines
 // one by one.
 std::size_t CountLines(std::string_view text);
+// The same, noting on the way the offset just after every `every`-th line end (every > 0):
+// marks[k] is where line (k + 1) * every + 1 begins, as SkipLines would find it. Lines
+// that end the text without a line end are counted but never marked. A long text is
+// counted in `threads` parts at once.
+std::size_t CountLines(std::string_view text, std::size_t every, std::vector<std::size_t>& marks,
+                       unsigned threads = 1);
+
+// Runs task(part) for every part from 0 to parts - 1, part 0 on the calling thread and
+// each other on a thread of its own, and returns once all are done.
+template <typename Task>
+void RunInParts(unsigned parts, const Task& task) {
+    std::vector<std::thread> others;
+    for (unsigned part = 1; part < parts; ++part) others.emplace_back(task, part);
+    task(0u);
+    for (std::thread& other : others) other.join();
+}
+
+// Texts shorter than this are scanned on one thread: more would cost more than they save.
+inline constexpr std::size_t kPartedScanBytes = std::size_t{1} << 22;
 // Offset just after the first `lines` lines of a text and their line ends; the text's
 // size when it has no more lines. Word by word, as CountLines.
 std::size_t SkipLines(std::string_view text, std::size_t lines);
@@ -62,7 +106,7 @@ public:
     bool Next(std::string_view& line) {
         const std::size_t size = text_.size();
         if (pos_ >= size) return false;
-        const std::size_t end = line_scan::FindLineEnd(text_.data(), pos_, size);
+        const std::size_t end = FindLineEnd(pos_);
         line = std::string_view(text_.data() + pos_, end - pos_);
         if (end == size) {
             pos_ = size;
@@ -77,8 +121,28 @@ public:
     std::size_t Offset() const { return pos_; }
 
 private:
+    // Offset of the first CR or LF at or after `from`; the text's size when there is none.
+    // Where the processor offers it, the CRs and LFs of 64 bytes are found at once and
+    // kept for the lines that follow: a short line then costs no search of its own.
+    std::size_t FindLineEnd(std::size_t from) {
+#if QL_LINE_SCAN_SSE2
+        if (from - block_ < 64) {
+            const std::uint64_t ahead = ends_ >> (from - block_);
+            if (ahead != 0) return from + static_cast<std::size_t>(std::countr_zero(ahead));
+        }
+        for (; from + 64 <= text_.size(); from += 64) {
+            block_ = from;
+            ends_ = line_scan::LineEndsIn64(text_.data() + from);
+            if (ends_ != 0) return from + static_cast<std::size_t>(std::countr_zero(ends_));
+        }
+#endif
+        return line_scan::FindLineEnd(text_.data(), from, text_.size());
+    }
+
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::size_t block_ = 0;    // where the 64 bytes of ends_ begin
+    std::uint64_t ends_ = 0;   // their CRs and LFs, bit i for byte block_ + i
 };
 
 class ExtractLines {
@@ -97,8 +161,9 @@ public:
     ~ExtractLines() = default;
 
     void Clear();
-    // Takes the file's bytes; the text ends at the first NUL byte.
-    void Assign(FileContent content);
+    // Takes the file's bytes; the text ends at the first NUL byte, looked for in `threads`
+    // parts at once in a long text.
+    void Assign(FileContent content, unsigned threads = 1);
     void Assign(std::string bytes) { Assign(FileContent(std::move(bytes))); }
 
     // The text of the current lines (the whole file, or the data segment after

@@ -1,5 +1,8 @@
 #include "extract/RecordConverter.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "values/StringHelpers.h"
 
 namespace ql {
@@ -9,6 +12,8 @@ PlannedField PlanField(std::size_t index, char code) {
     field.index = index;
     field.code = code;
     field.rule = ConversionRuleOf(code);
+    field.mayReject = MayRejectValues(code);
+    field.keepsValue = StoresValueAsIs(code);
     field.totalled = IsTotalledCode(code);
     field.masked = IsMaskedCode(code);
     return field;
@@ -29,6 +34,122 @@ RecordConverter::RecordConverter(const ConversionPlan& plan, const ValueContext&
 void RecordConverter::Reset() {
     output_.assign(plan_.defaults.begin(), plan_.defaults.end());
     longValues_.clear();
+    previous_.reset();
+}
+
+bool RecordConverter::Convert(std::size_t record, LineCursor& lines, CommaLines* out) {
+    if (observer_ != nullptr || (record >= outputFrom_ && !previous_)) {
+        if (!ConvertFully(record, lines)) return false;
+        if (out != nullptr) AppendLine(*out);
+        return true;
+    }
+    const LineCursor start = lines;
+    const std::size_t written = out != nullptr ? out->Size() : 0;
+    const bool accepted = out != nullptr ? WritesLine(lines, *out) : Accepts(lines);
+    if (accepted && record < outputFrom_) {
+        previous_ = start;
+        return true;
+    }
+    if (out != nullptr) out->CutTo(written);
+    // The record is converted in full: the last, one with a long value, or one with a
+    // rejected value, which keeps the later values of the record before it.
+    if (!accepted && previous_) {
+        LineCursor before = *previous_;
+        ConvertFully(record - 1, before);
+    }
+    lines = start;
+    if (!ConvertFully(record, lines)) {
+        previous_.reset();
+        return false;
+    }
+    if (out != nullptr) AppendLine(*out);
+    previous_ = start;
+    return true;
+}
+
+namespace {
+
+// Appends bytes to a line being written.
+void Put(CommaLines& out, std::string_view bytes) {
+    char* at = out.Room(bytes.size());
+    out.Use(std::copy(bytes.begin(), bytes.end(), at));
+}
+
+void PutValue(CommaLines& out, std::string_view value) {
+    out.Use(WriteCommaValue(out.Room(2 * value.size() + 2), value));
+}
+
+// Replaces the bytes [at, end) of the lines with `text`; `end` follows.
+void Replace(CommaLines& out, std::size_t at, std::size_t& end, std::string_view text) {
+    const std::size_t tail = out.Size() - end;
+    const std::size_t size = out.Size() - (end - at) + text.size();
+    out.Room(text.size());
+    char* const data = out.Data();
+    std::memmove(data + at + text.size(), data + end, tail);
+    std::memcpy(data + at, text.data(), text.size());
+    out.Use(data + size);
+    end = at + text.size();
+}
+
+}  // namespace
+
+bool RecordConverter::WritesLine(LineCursor& lines, CommaLines& out) {
+    const CommaLayout& layout = plan_.layout;
+    const auto tinTypeIndex = static_cast<std::size_t>(plan_.tinTypeIndex);
+    // Where the TIN-type column lies in `out` once written, and what a TIN wrote back
+    // before it.
+    std::size_t tinTypeAt = std::string::npos;
+    std::size_t tinTypeEnd = 0;
+    std::string_view writtenBack;
+    std::size_t next = 0;  // the next planned field
+    // Room for the line's fixed text and short values at once, as when a whole output
+    // record is appended: the buffer grows by the same steps.
+    out.Room(layout.FixedBytes() + 34 * layout.DynamicCount() + 2);
+    for (std::size_t slot = 0; slot < layout.DynamicCount(); ++slot) {
+        Put(out, layout.FixedBefore(slot));
+        const std::size_t index = layout.DynamicField(slot);
+        if (next == plan_.fields.size() || plan_.fields[next].index != index) {
+            // The TIN-type column of a form whose field of that code is not selected.
+            tinTypeAt = out.Size();
+            PutValue(out, writtenBack.empty() ? plan_.defaults[index] : writtenBack);
+            tinTypeEnd = out.Size();
+            continue;
+        }
+        const PlannedField& field = plan_.fields[next++];
+        std::string_view line;
+        if (!lines.Next(line)) line = {};
+        const std::string_view value = TrimBlanksView(line);
+        if (value.size() >= kLongValueBytes) [[unlikely]] return false;
+        std::string_view text = value;
+        if (!field.keepsValue) {
+            const ConversionOutcome outcome = field.rule(value, context_, scratch_);
+            if (!outcome.accepted) return false;
+            text = scratch_;
+            if (!outcome.tinType.empty() && plan_.tinTypeIndex >= 0) {
+                writtenBack = outcome.tinType;
+                if (tinTypeAt != std::string::npos) Replace(out, tinTypeAt, tinTypeEnd, writtenBack);
+            }
+        }
+        if (index == tinTypeIndex) tinTypeAt = out.Size();
+        PutValue(out, text);
+        if (index == tinTypeIndex) tinTypeEnd = out.Size();
+    }
+    Put(out, layout.FixedBefore(layout.DynamicCount()));
+    Put(out, "\r\n");
+    return true;
+}
+
+bool RecordConverter::Accepts(LineCursor& lines) {
+    for (const PlannedField& field : plan_.fields) {
+        std::string_view line;
+        if (!lines.Next(line)) line = {};
+        if (!field.mayReject) continue;
+        const std::string_view value = TrimBlanksView(line);
+        const bool accepted = field.rule(value, context_, scratch_).accepted;
+        if (scratch_.capacity() >= kLongValueBytes) [[unlikely]] std::string().swap(scratch_);
+        if (!accepted) return false;
+    }
+    return true;
 }
 
 // After a record with a long value: its views go, and so does the room an entry took for
@@ -44,7 +165,7 @@ void RecordConverter::ForgetLongValues() {
 // Unselected fields hold their defaults, and every selected field's entry is replaced by
 // its conversion (a record with a rejected value is never written): only the TIN-type
 // column, which a TIN's write-back may have changed, needs its default back.
-bool RecordConverter::Convert(std::size_t record, LineCursor& lines) {
+bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
     if (hadLongValue_) ForgetLongValues();
     if (plan_.tinTypeIndex >= 0) {
         TinTypeColumn().assign(plan_.defaults[static_cast<std::size_t>(plan_.tinTypeIndex)]);

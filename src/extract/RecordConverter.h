@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +25,8 @@ struct PlannedField {
     std::size_t index = 0;  // catalogue index
     char code = '$';
     ConversionRule rule = nullptr;
+    bool mayReject = true;  // MayRejectValues
+    bool keepsValue = false;  // StoresValueAsIs
     bool watched = false;   // the observer is told its accepted values
     bool totalled = false;  // IsTotalledCode
     bool masked = false;    // IsMaskedCode
@@ -60,11 +63,21 @@ public:
     // every value is converted and the observer is told every rejected value, every
     // accepted value of a watched field and the record's end.
     void WatchWith(IRecordObserver* observer) { observer_ = observer; }
+    // Records numbered below `record` whose output goes nowhere (only their number counts)
+    // are only checked while no observer watches: the values of fields whose rule accepts
+    // every value are not converted. Output() and Rejected() are all the same as when every
+    // record is converted: from `record` on, and for a record with a rejected value, the
+    // record is converted in full (a rejected one after the one before it).
+    void WantOutputFrom(std::size_t record) { outputFrom_ = record; }
     // The output record back to the defaults of every field.
     void Reset();
     // Converts the record numbered `record` (from 1), its values the next lines of
-    // `lines` (empty values past their end). False when a value was rejected.
-    bool Convert(std::size_t record, LineCursor& lines);
+    // `lines` (empty values past their end). False when a value was rejected. When
+    // accepted and `out` is given, the record's line is appended to it; without an
+    // observer, before the record WantOutputFrom names, it is written straight from the
+    // values as they are converted (the output record is not kept up to date, as for
+    // records only checked).
+    bool Convert(std::size_t record, LineCursor& lines, CommaLines* out = nullptr);
     // Appends the output record's comma text and CR LF.
     void AppendLine(CommaLines& out) const {
         if (longValues_.empty()) {
@@ -90,6 +103,14 @@ public:
     std::size_t RejectedValues() const { return rejectedValues_; }
 
 private:
+    bool ConvertFully(std::size_t record, LineCursor& lines);
+    // Reads a record's values, converting only those a rule may reject; false at the first
+    // rejected one.
+    bool Accepts(LineCursor& lines);
+    // Writes a record's line to `out` as its values are converted, values kept as they are
+    // straight from the extract; false at the first rejected value and at a long value,
+    // `out` then holding more than before.
+    bool WritesLine(LineCursor& lines, CommaLines& out);
     void Tell(std::size_t record, std::size_t position, const PlannedField& field,
               std::string_view line, std::string_view value, const ConversionOutcome& outcome);
     void NoteTinTypeBefore();
@@ -107,6 +128,9 @@ private:
     std::string tinTypeBefore_;
     RejectedValue rejected_;
     std::size_t rejectedValues_ = 0;
+    std::size_t outputFrom_ = 0;
+    std::optional<LineCursor> previous_;  // where the record before, only checked, begins
+    std::string scratch_;                 // what checking a value stores
 };
 
 }  // namespace ql

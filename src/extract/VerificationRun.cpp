@@ -37,12 +37,14 @@ bool IsLineEnd(char ch) {
     return ch == '\r' || ch == '\n';
 }
 
-// Offset of the first line at or after `from` (a line start) that equals the marker.
-std::optional<std::size_t> FindMarkerLine(std::string_view text, std::size_t from,
-                                          std::string_view marker) {
-    std::size_t at = from;
-    while (at < text.size()) {
-        const std::size_t hit = text.find(marker.front(), at);
+// Offset of the first line that equals the marker among those after `from` (a line start)
+// that begin in [begin, end).
+std::optional<std::size_t> FindMarkerLineIn(std::string_view text, std::size_t from,
+                                            std::size_t begin, std::size_t end,
+                                            std::string_view marker) {
+    std::size_t at = begin;
+    while (at < end) {
+        const std::size_t hit = text.substr(0, end).find(marker.front(), at);
         if (hit == std::string_view::npos) return std::nullopt;
         const bool startsLine = hit == from || IsLineEnd(text[hit - 1]);
         const std::size_t after = hit + marker.size();
@@ -52,6 +54,24 @@ std::optional<std::size_t> FindMarkerLine(std::string_view text, std::size_t fro
             return hit;
         }
         at = hit + 1;
+    }
+    return std::nullopt;
+}
+
+// Offset of the first line at or after `from` (a line start) that equals the marker; a long
+// text is searched in `threads` parts at once, the first part's find winning.
+std::optional<std::size_t> FindMarkerLine(std::string_view text, std::size_t from,
+                                          std::string_view marker, unsigned threads) {
+    const std::size_t size = text.size() - from;
+    const unsigned parts = size < kPartedScanBytes ? 1 : std::max(1u, threads);
+    std::vector<std::optional<std::size_t>> finds(parts);
+    RunInParts(parts, [&](unsigned part) {
+        const std::size_t begin = from + size / parts * part;
+        const std::size_t end = part + 1 == parts ? text.size() : from + size / parts * (part + 1);
+        finds[part] = FindMarkerLineIn(text, from, begin, end, marker);
+    });
+    for (const std::optional<std::size_t>& found : finds) {
+        if (found) return found;
     }
     return std::nullopt;
 }
@@ -354,7 +374,7 @@ void VerificationRun::Reject(SegmentRule rule, std::string_view reason) const {
 void VerificationRun::LoadExtractFile() {
     FExtractLines.Clear();
     extractContent_ = files_.ReadFile(FExtractFile);
-    FExtractLines.Assign(extractContent_);
+    FExtractLines.Assign(extractContent_, ConversionThreads());
 }
 
 // An extract cut short or rewritten while it was read gives no result at all: a mix of two
@@ -424,7 +444,7 @@ VerificationRun::DataSegment VerificationRun::FindDataSegment() const {
     }
     if (segment.hasEnd) return segment;
     const std::optional<std::size_t> end =
-        FindMarkerLine(FExtractLines.Text(), segment.dataStart, kEndDataMarker);
+        FindMarkerLine(FExtractLines.Text(), segment.dataStart, kEndDataMarker, ConversionThreads());
     segment.hasEnd = end.has_value();
     segment.dataEnd = end.value_or(0);
     return segment;
@@ -456,7 +476,12 @@ void VerificationRun::VerifyDataSegment() {
     if (r == 0) Reject(SegmentRule::D4, "No fields selected?");
     const std::string_view data =
         FExtractLines.Text().substr(segment.dataStart, segment.dataEnd - segment.dataStart);
-    const std::size_t n = CountLines(data);
+    // The lines are counted for rule D5; the count marks where the chunks of a pool of
+    // threads will be cut on the way.
+    std::vector<std::size_t> cuts;
+    const std::size_t n = ConversionThreads() > 1
+                              ? CountLines(data, ChunkRecords(r) * r, cuts, ConversionThreads())
+                              : CountLines(data);
     if (n % r != 0) {
         Reject(SegmentRule::D5,
                "Field allocation error.\r\n\r\nTotal fields required per record = " + Decimal(r) +
@@ -469,7 +494,7 @@ void VerificationRun::VerifyDataSegment() {
     if (observer.Get()) BeginObserving(*observer.Get(), segment, selection, n / r);
     FExtractLines.RestrictTo(data);
     FOutputLines.Clear();
-    ConvertRecords(selection, n / r, observer.Get());
+    ConvertRecords(selection, n / r, cuts, observer.Get());
 }
 
 void VerificationRun::ResetOutputRecord() {
@@ -499,11 +524,12 @@ void VerificationRun::PrepareOutput() {
 }
 
 void VerificationRun::ConvertRecords(const Selection& selection, std::size_t records,
+                                     const std::vector<std::size_t>& cuts,
                                      IRecordObserver* observer) {
     feedback_->EnterStep(IVerificationFeedback::Step::Converting);
     PrepareOutput();
     try {
-        ConvertAll(selection, records, observer);
+        ConvertAll(selection, records, cuts, observer);
     } catch (...) {
         FOutputLines.Discard();
         throw;
@@ -529,21 +555,17 @@ void VerificationRun::BeginObserving(IRecordObserver& observer, const DataSegmen
 // the same: the same lines, the first rejected value in extract order, the record it was
 // found in, every rejected value told to the observer in order.
 void VerificationRun::ConvertAll(const Selection& selection, std::size_t records,
-                                 IRecordObserver* observer) {
+                                 const std::vector<std::size_t>& cuts, IRecordObserver* observer) {
     rejectedValues_ = 0;
-    const unsigned threads = conversionThreads_ != 0
-                                 ? conversionThreads_
-                                 : std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t chunkRecords =
-        chunkRecords_ != 0
-            ? chunkRecords_
-            : std::clamp<std::size_t>(kChunkLines / selection.fields.size(), 64, 8192);
+    const unsigned threads = ConversionThreads();
+    const std::size_t chunkRecords = ChunkRecords(selection.fields.size());
     ChunkedConversion work;
     work.plan = &selection;
     work.context = &FValueContext;
     work.data = FExtractLines.Text();
     work.records = records;
     work.buildLines = FOutputLines.HowKept() != OutputLines::Keeping::CountOnly;
+    work.outputUnused = !work.buildLines;
     work.consume = [this](std::string_view lines, std::size_t count) {
         FOutputLines.AppendLines(lines, count);
     };
@@ -557,6 +579,7 @@ void VerificationRun::ConvertAll(const Selection& selection, std::size_t records
     if (threads > 1 && splits && records >= 2 * chunkRecords) {
         work.threads = threads;
         work.chunkRecords = chunkRecords;
+        work.cuts = &cuts;
         for (const auto& part : parts) work.observers.push_back(part.get());
         if (observer) {
             work.afterChunk = [observer, &parts](std::size_t slot) {
@@ -583,6 +606,17 @@ void VerificationRun::ConvertAll(const Selection& selection, std::size_t records
     if (outcome.rejected) FailOnValue(*outcome.rejected);
     if (!feedback_->ReportProgress(records, records)) throw SilentAbort();
     if (rejectedValues_ > 0) throw SilentAbort();
+}
+
+unsigned VerificationRun::ConversionThreads() const {
+    return conversionThreads_ != 0 ? conversionThreads_
+                                   : std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Records per chunk on a pool of threads, for records of `fields` values.
+std::size_t VerificationRun::ChunkRecords(std::size_t fields) const {
+    return chunkRecords_ != 0 ? chunkRecords_
+                              : std::clamp<std::size_t>(kChunkLines / fields, 64, 8192);
 }
 
 // One observer part per chunk slot; none when the observer cannot be split.

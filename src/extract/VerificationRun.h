@@ -176,8 +176,12 @@ private:
     void PrepareOutput();
     void BeginObserving(IRecordObserver& observer, const DataSegment& segment, Selection& selection,
                         std::size_t records);
-    void ConvertRecords(const Selection& selection, std::size_t records, IRecordObserver* observer);
-    void ConvertAll(const Selection& selection, std::size_t records, IRecordObserver* observer);
+    void ConvertRecords(const Selection& selection, std::size_t records,
+                        const std::vector<std::size_t>& cuts, IRecordObserver* observer);
+    void ConvertAll(const Selection& selection, std::size_t records,
+                    const std::vector<std::size_t>& cuts, IRecordObserver* observer);
+    unsigned ConversionThreads() const;
+    std::size_t ChunkRecords(std::size_t fields) const;
     std::vector<std::unique_ptr<IRecordObserver>> ObserverParts(const IRecordObserver& observer,
                                                                 unsigned threads) const;
     [[noreturn]] void FailOnValue(const RejectedValue& rejected) const;

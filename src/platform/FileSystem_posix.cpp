@@ -563,6 +563,7 @@ public:
             failed_ = true;
             writeError_ = errno;
         }
+        if (!failed_) StartWriteBack(bytes.size());
         return !failed_;
     }
 
@@ -612,6 +613,19 @@ private:
         if (!temporary_.empty()) pendingName_.emplace(final_.folder.get(), temporary_);
     }
 
+    // What is written goes on to the disk a few megabytes at a time while the rest is still
+    // being made, so that the sync before the file is put in place finds little left to do.
+    // Best effort: where the system cannot start it early, the sync writes everything.
+    void StartWriteBack(std::size_t written) {
+        written_ += written;
+        if (written_ - writeBackFrom_ < kWriteBackBytes) return;
+#if defined(__linux__)
+        sync_file_range(file_.get(), static_cast<off_t>(writeBackFrom_),
+                        static_cast<off_t>(written_ - writeBackFrom_), SYNC_FILE_RANGE_WRITE);
+#endif
+        writeBackFrom_ = written_;
+    }
+
     std::string WhichFileAndWhy(int error) const {
         const std::string why = error == 0 ? "nothing was written" : SystemReason(error);
         return "\"" + FullPath(path_) + "\": " + why;
@@ -650,6 +664,9 @@ private:
     bool failed_ = false;
     int writeError_ = 0;
     std::optional<RemovedOnSignal> pendingName_;
+    static constexpr std::size_t kWriteBackBytes = std::size_t{8} << 20;
+    std::size_t written_ = 0;        // bytes written so far
+    std::size_t writeBackFrom_ = 0;  // where the bytes not yet sent on to the disk begin
 };
 
 // A name the file system can never hold fails at once, before any work is done for it.

@@ -83,9 +83,17 @@ bool GroupsThousands(std::string_view run) {
     return true;
 }
 
+// Looked for byte by byte: values are short, shorter than a call to a library search.
+bool HoldsComma(std::string_view value) {
+    for (const char ch : value) {
+        if (ch == ',') return true;
+    }
+    return false;
+}
+
 // Rejects a number whose commas the removal of thousands separators would misread.
 bool CommaRule(std::string_view value, const ValueContext& context) {
-    return !HoldsMisreadComma(value, context.settings.decimalSeparator);
+    return !HoldsComma(value) || !HoldsMisreadComma(value, context.settings.decimalSeparator);
 }
 
 template <char kCode>
@@ -322,6 +330,14 @@ TotalKind TotalKindOf(char code) {
 
 bool IsMaskedCode(char code) {
     return FieldTypeOf(code).facts.masked;
+}
+
+bool MayRejectValues(char code) {
+    return !FieldTypeOf(code).errorPhrase.empty();
+}
+
+bool StoresValueAsIs(char code) {
+    return FieldTypeOf(code).rule == StoreUnchanged;
 }
 
 bool IsListedValue(char code, std::string_view stored) {

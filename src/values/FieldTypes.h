@@ -85,6 +85,12 @@ inline bool IsTotalledCode(char code) {
 // True for codes whose values are shown masked unless full TINs are asked for.
 bool IsMaskedCode(char code);
 
+// True for codes whose rule may reject a value (those with an error phrase); the others
+// accept every value.
+bool MayRejectValues(char code);
+// True for codes whose rule stores the trimmed value as it is (free text, listed codes).
+bool StoresValueAsIs(char code);
+
 // True when a stored value is in its code's list of codes; empty values and codes
 // without a list always are.
 bool IsListedValue(char code, std::string_view stored);

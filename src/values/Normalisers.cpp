@@ -18,7 +18,7 @@ void RemoveAll(std::string& value, char ch) {
 
 // Amount-like values that hold nothing but blanks after cleaning read as zero.
 void ZeroWhenBlank(std::string& value) {
-    if (TrimBlanksView(value).empty()) value = "0";
+    if (TrimBlanksView(value).empty()) value.assign(1, '0');
 }
 
 // Characters 1-3, 5-6 and 8-11 of an 11-character value.
@@ -71,11 +71,11 @@ void CleanTinType(std::string& value) {
 }
 
 void CleanIndicator(std::string& value) {
-    value = UpperCaseAscii(value);
+    for (char& ch : value) ch = UpperCaseAscii(ch);
     if (IsOneOf(value, {"NULL", "0", "N", "F", "FALSE", "NO"})) {
         value.clear();
     } else if (IsOneOf(value, {"1", "Y", "T", "TRUE", "YES"})) {
-        value = "X";
+        value.assign(1, 'X');
     }
 }
 

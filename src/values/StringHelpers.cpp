@@ -6,10 +6,6 @@ namespace ql {
 
 namespace {
 
-bool IsBlankOrControl(char ch) {
-    return static_cast<unsigned char>(ch) <= 32;
-}
-
 // Value of a hexadecimal digit, or -1.
 int HexDigitValue(char ch) {
     if (IsDigit(ch)) return ch - '0';
@@ -92,14 +88,6 @@ bool IsAllDigits(std::string_view s) {
         if (!IsDigit(ch)) return false;
     }
     return true;
-}
-
-std::string_view TrimBlanksView(std::string_view s) {
-    std::size_t first = 0;
-    std::size_t last = s.size();
-    while (first < last && IsBlankOrControl(s[first])) ++first;
-    while (last > first && IsBlankOrControl(s[last - 1])) --last;
-    return s.substr(first, last - first);
 }
 
 std::string TrimBlanks(std::string_view s) {

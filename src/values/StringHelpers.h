@@ -24,7 +24,15 @@ inline bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 bool IsAllDigits(std::string_view s);
 // s without leading and trailing bytes of codes 0..32.
 std::string TrimBlanks(std::string_view s);
-std::string_view TrimBlanksView(std::string_view s);
+// Inline: it runs once for every value of an extract.
+inline std::string_view TrimBlanksView(std::string_view s) {
+    const auto blank = [](char ch) { return static_cast<unsigned char>(ch) <= 32; };
+    std::size_t first = 0;
+    std::size_t last = s.size();
+    while (first < last && blank(s[first])) ++first;
+    while (last > first && blank(s[last - 1])) --last;
+    return s.substr(first, last - first);
+}
 // a-z turned into A-Z; every other byte unchanged.
 inline char UpperCaseAscii(char ch) {
     return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "FORM"}}),
     [](const ::testing::TestParamInfo<LineCase>& test) { return test.param.name; });
 
+// A count that marks every k-th line end finds the lines a plain count does, and marks
+// where skipping k, 2k, ... lines ends, for every line that has its line end.
+void ExpectMarksWhereSkippingEnds(std::string_view text, std::size_t lines) {
+    const std::size_t ended = text.empty() || text.back() == '\r' || text.back() == '\n'
+                                  ? lines
+                                  : lines - 1;
+    for (const std::size_t every : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{1000}}) {
+        std::vector<std::size_t> marks;
+        ASSERT_EQ(CountLines(text, every, marks), lines);
+        ASSERT_EQ(marks.size(), ended / every) << every;
+        for (std::size_t k = 0; k < marks.size(); ++k) {
+            ASSERT_EQ(marks[k], SkipLines(text, (k + 1) * every)) << every << " " << k;
+        }
+    }
+}
+
 // Every text of up to nine bytes made of CR, LF and a letter, and a few longer ones
 // that cross the eight-byte steps of the scans: counting and skipping agree with walking.
 TEST(ExtractLines, CountingAgreesWithWalking) {
@@ -87,6 +105,56 @@ TEST(ExtractLines, CountingAgreesWithWalking) {
             }
             ASSERT_EQ(SkipLines(shifted, walked + 1), shifted.size());
             ASSERT_EQ(CountLines(shifted), walked) << shifted.size();
+            ExpectMarksWhereSkippingEnds(shifted, walked);
+        }
+    }
+}
+
+// Texts longer than the groups a marking count looks at at once, their lines ended in
+// every way, with marks close together and far apart.
+TEST(ExtractLines, MarksOfLongTextsAgreeWithSkipping) {
+    const char* const pieces[] = {"\r\n", "\r", "\n", "\n\r", "x", "value", "{END DATA}", ""};
+    std::uint32_t state = 12345;
+    std::string text;
+    while (text.size() < 100000) {
+        state = state * 1103515245u + 12345u;
+        text += pieces[(state >> 16) % std::size(pieces)];
+    }
+    for (const std::string& sample : {text, text + "x", text.substr(1, 70001)}) {
+        std::size_t walked = 0;
+        LineCursor cursor(sample);
+        std::string_view line;
+        while (cursor.Next(line)) ++walked;
+        ExpectMarksWhereSkippingEnds(sample, walked);
+    }
+}
+
+// A text long enough to be scanned in parts gives the same count, marks and NUL end
+// however many parts look at it: a CR at the end of one part and its LF at the start of
+// the next, marks in every part, a NUL in the last part and one in the first.
+TEST(ExtractLines, TextsScannedInPartsGiveWhatOnePartGives) {
+    std::string text;
+    std::uint32_t state = 777;
+    while (text.size() < kPartedScanBytes + 123457) {
+        state = state * 1103515245u + 12345u;
+        text += (state >> 16) % 3 == 0 ? "\r" : (state >> 16) % 3 == 1 ? "\n" : "value\r\n";
+    }
+    for (const std::size_t every : {std::size_t{7}, std::size_t{100000}}) {
+        std::vector<std::size_t> alone;
+        const std::size_t lines = CountLines(text, every, alone, 1);
+        EXPECT_EQ(lines, CountLines(text));
+        for (const unsigned threads : {2u, 3u}) {
+            std::vector<std::size_t> parted;
+            EXPECT_EQ(CountLines(text, every, parted, threads), lines);
+            EXPECT_TRUE(parted == alone) << threads << " threads, every " << every;
+        }
+    }
+    for (const std::size_t nul : {text.size() - 10, std::size_t{10}}) {
+        text[nul] = '\0';
+        for (const unsigned threads : {1u, 2u, 3u}) {
+            ExtractLines lines;
+            lines.Assign(FileContent(text), threads);
+            EXPECT_EQ(lines.Text().size(), nul) << threads << " threads";
         }
     }
 }

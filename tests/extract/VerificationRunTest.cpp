@@ -10,6 +10,7 @@
 
 #include "Example1098E.h"
 #include "Fakes.h"
+#include "catalogue/uSchema.h"
 #include "extract/CommaText.h"
 #include "extract/FieldListModel.h"
 #include "extract/ImportFile.h"
@@ -554,7 +555,7 @@ public:
 
 RunResult RunWith(VerificationRun& run, MemoryFileSystem& files, const std::string& content,
                   unsigned threads, std::size_t chunkRecords,
-                  Collect collect = Collect::FirstFails) {
+                  Collect collect = Collect::FirstFails, OutputPlan plan = OutputPlan::InMemory) {
     files.files[kExtractFile] = content;
     run.SetConversionThreads(threads, chunkRecords);
     RunResult result;
@@ -568,7 +569,7 @@ RunResult RunWith(VerificationRun& run, MemoryFileSystem& files, const std::stri
     if (collect == Collect::AllErrorsObserved) run.SetRecordObserver(&observer);
     RecordingFeedback feedback;
     try {
-        run.Verify(kExtractFile, ValueContext{}, feedback, OutputPlan::InMemory);
+        run.Verify(kExtractFile, ValueContext{}, feedback, plan);
     } catch (const Failure& failure) {
         result.failure = failure.what();
     } catch (const SilentAbort&) {
@@ -616,6 +617,57 @@ TEST_F(Verifier, ConversionOnThreadsEqualsOneAfterTheOther) {
         RunWith(verifier, files, ManyRecords(50000, 3), 2, 1000, Collect::AllErrors);
     EXPECT_GT(collected.errors.size(), 10000u);
     EXPECT_EQ(collected.failure, "silent abort");
+}
+
+// A 1098-E extract of every field whose records differ in every value, a rejected TIN in
+// the middle of every `badEvery`-th record (none for 0), accepted values after it.
+std::string EveryFieldRecords(std::size_t records, std::size_t badEvery) {
+    const std::vector<std::string> fields = FormFields(*FindFormIndex("1098-E"));
+    std::string text = "FORM 1098-E\r\nKEY 019" + std::string(fields.size(), '1') +
+                       "\r\n{BEGIN DATA}\r\n";
+    for (std::size_t i = 1; i <= records; ++i) {
+        const bool bad = badEvery != 0 && i % badEvery == 0;
+        const std::string n = std::to_string(i);
+        for (const std::string& field : fields) {
+            switch (field.front()) {
+                case 'N': text += bad ? "12" : i % 2 == 0 ? "12-3456789" : "123-45-6789"; break;
+                case 'T': text += i % 3 == 0 ? "" : "1"; break;
+                case 'c': text += n + ".50"; break;
+                case 'I': text += i % 2 == 0 ? "Y" : ""; break;
+                case 'u': text += std::to_string(i % 100); break;
+                default: text += "V" + n; break;
+            }
+            text += "\r\n";
+        }
+    }
+    return text + "{END DATA}\r\n";
+}
+
+// A run that saves nothing converts in full only what it must (the other records are
+// only checked), yet ends as one that keeps its lines: the same output record, count and
+// failure, on one thread and on several; a record with a rejected value in its middle
+// keeps the later values of the record before it.
+TEST_F(Verifier, RunThatSavesNothingEndsAsOneThatKeepsItsLines) {
+    const std::vector<std::string> extracts = {
+        EveryFieldRecords(3000, 0), EveryFieldRecords(3000, 1000), EveryFieldRecords(3000, 2999),
+        EveryFieldRecords(3000, 3000), EveryFieldRecords(5, 1), ManyRecords(5000, 4999)};
+    for (const std::string& extract : extracts) {
+        for (const auto& [threads, chunk] : {std::pair{1u, 0u}, {2u, 1u}, {2u, 7u}, {3u, 1000u}}) {
+            const RunResult kept = RunWith(verifier, files, extract, threads, chunk);
+            const RunResult counted = RunWith(verifier, files, extract, threads, chunk,
+                                              Collect::FirstFails, OutputPlan::Discard);
+            EXPECT_EQ(counted.failure, kept.failure) << threads << " threads, chunks of " << chunk;
+            EXPECT_EQ(counted.count, kept.count);
+            EXPECT_EQ(counted.record, kept.record) << threads << " threads, chunks of " << chunk;
+            EXPECT_EQ(counted.output, "");
+        }
+    }
+    // The records differ: the output record tells which one was converted last.
+    const RunResult failed = RunWith(verifier, files, EveryFieldRecords(3000, 1000), 1, 0);
+    ASSERT_TRUE(failed.failure.has_value());
+    EXPECT_NE(failed.failure->find("Record # 1000, Field # 12"), std::string::npos);
+    EXPECT_EQ(failed.record[0], "V1000");
+    EXPECT_EQ(failed.record[12], "V999");
 }
 
 // Values of 64 KiB and more, kept as supplied, copied or replaced by a TIN's write-back,
