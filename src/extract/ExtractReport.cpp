@@ -239,7 +239,7 @@ ReportEntry NumbersOf(const ValueLocation& where) {
     entry.line = where.line;
     entry.index = static_cast<std::uint32_t>(where.index);
     entry.code = where.code;
-    entry.valueOmitted = static_cast<std::uint32_t>(where.valueOmitted);
+    entry.valueOmitted = where.valueOmitted;
     entry.row = static_cast<std::uint32_t>(where.row);
     return entry;
 }
@@ -265,7 +265,7 @@ void ReportEntryList::AddWhole(const ReportError& error) {
 
 void ReportEntryList::AddWhole(const ReportNotice& notice) {
     ReportEntry entry = NumbersOf(notice);
-    entry.storedOmitted = static_cast<std::uint32_t>(notice.storedOmitted);
+    entry.storedOmitted = notice.storedOmitted;
     entry.kind = notice.kind;
     entry.firstRecord = static_cast<std::uint32_t>(notice.firstRecord);
     Add(entry, {notice.caption, notice.value, notice.stored, {}, notice.column});
@@ -337,7 +337,7 @@ ExtractReportBuilder::Finding ExtractReportBuilder::Locate(const ValueEvent& eve
     Finding finding;
     finding.line = LineOf(event.record, event.position);
     finding.value = event.line.data();
-    finding.valueSize = static_cast<std::uint32_t>(event.line.size());
+    finding.valueSize = event.line.size();
     return finding;
 }
 
@@ -346,7 +346,7 @@ void ExtractReportBuilder::KeepText(Finding& finding, std::string_view text) {
     const ShortValue head = Shorten(text);
     finding.textAt = static_cast<std::uint32_t>(share_.bytes.size());
     finding.textSize = static_cast<std::uint32_t>(head.head.size());
-    finding.textOmitted = static_cast<std::uint32_t>(head.omitted);
+    finding.textOmitted = head.omitted;
     share_.bytes.append(head.head);
 }
 
@@ -551,7 +551,7 @@ void ExtractReportBuilder::KeepInReport(ReportEntryList& list, const Finding& fi
     entry.kind = finding.kind;
     entry.firstRecord = finding.firstRecord;
     const ShortValue value = Shorten(std::string_view(finding.value, finding.valueSize));
-    entry.valueOmitted = static_cast<std::uint32_t>(value.omitted);
+    entry.valueOmitted = value.omitted;
     const std::string_view text = bytes.substr(finding.textAt, finding.textSize);
     ReportEntryTexts texts{captions_[field.index], value.head, {}, {}, {}};
     if (isError) {
@@ -585,7 +585,7 @@ void ExtractReportBuilder::TakeNotices(Share& share) {
         Finding duplicate;
         duplicate.line = LineOf(tin.record, tin.position);
         duplicate.value = tin.line.data();
-        duplicate.valueSize = static_cast<std::uint32_t>(tin.line.size());
+        duplicate.valueSize = tin.line.size();
         duplicate.kind = NoticeKind::DuplicateTin;
         duplicate.firstRecord = first;
         const std::string digits =

@@ -130,12 +130,14 @@ struct ReportEntry {
     std::size_t line = 0;
     Span value;
     Span stored;
+    // How many bytes more the value and the stored text had: a value may be longer than
+    // 32 bits can count.
+    std::uint64_t valueOmitted = 0;
+    std::uint64_t storedOmitted = 0;
     std::uint32_t record = 0;
     std::uint32_t position = 0;  // in the record, from 1
     std::uint32_t firstRecord = 0;
     std::uint32_t row = 0;
-    std::uint32_t valueOmitted = 0;
-    std::uint32_t storedOmitted = 0;
     std::uint32_t index = 0;
     std::uint32_t caption = 0;
     std::uint32_t reason = 0;
@@ -315,10 +317,10 @@ private:
     struct Finding {
         std::size_t line = 0;
         const char* value = nullptr;
-        std::uint32_t valueSize = 0;
+        std::size_t valueSize = 0;
+        std::size_t textOmitted = 0;
         std::uint32_t textAt = 0;
         std::uint32_t textSize = 0;
-        std::uint32_t textOmitted = 0;
         std::uint32_t firstRecord = 0;  // a duplicate TIN's
         NoticeKind kind = NoticeKind::AsWritten;
     };
