@@ -86,6 +86,15 @@ void WriteCommandHelp(const Command& command, std::ostream& out) {
     if (!command.Details().empty()) out << '\n' << command.Details();
 }
 
+// A report or template that did not reach standard output (a full disk behind a
+// redirection, a closed pipe) is a failure, whatever the command found.
+int WithOutputWritten(int status, std::ostream& out, std::ostream& err) {
+    out.flush();
+    if (out) return status;
+    err << "Cannot write to standard output.\n";
+    return status == cli::kExitSuccess ? cli::kExitRejected : status;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -114,7 +123,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         WriteCommandHelp(*command, out);
         return cli::kExitSuccess;
     }
-    return command->Run(rest, out, err);
+    return WithOutputWritten(command->Run(rest, out, err), out, err);
 }
 
 }  // namespace ql

@@ -119,6 +119,32 @@ TEST(UsageErrors, GoToStderrWithExitCode2) {
     }
 }
 
+// Standard output that takes no byte, as behind a redirection to a full disk.
+class RefusingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+// Output that never reached standard output is a failure, said on stderr: exit 1 where
+// the command would have succeeded, its own failure's code otherwise.
+TEST(StandardOutput, AWriteThatFailsIsAFailure) {
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{"forms"}, 1},
+        {{"fields", "W-2"}, 1},
+        {{"template", "--all", "W-2"}, 1},
+        {{"fields", "NOSUCHFORM"}, 2},
+    };
+    for (const auto& [args, exitCode] : cases) {
+        RefusingBuffer refusing;
+        std::ostream out(&refusing);
+        std::ostringstream err;
+        EXPECT_EQ(RunCli(args, out, err), exitCode) << args.front();
+        EXPECT_TRUE(err.str().ends_with("Cannot write to standard output.\n") == (exitCode == 1))
+            << err.str();
+    }
+}
+
 TEST(HelpAndVersion, HelpListsEveryCommandOnStdout) {
     for (const char* option : {"--help", "-h"}) {
         const CliResult result = RunTool({option});
