@@ -87,7 +87,7 @@ void WriteCommandHelp(const Command& command, std::ostream& out) {
 }
 
 // A report or template that did not reach standard output (a full disk behind a
-// redirection, a closed pipe) is a failure, whatever the command found.
+// redirection) is a failure, whatever the command found.
 int WithOutputWritten(int status, std::ostream& out, std::ostream& err) {
     out.flush();
     if (out) return status;
