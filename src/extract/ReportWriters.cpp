@@ -525,12 +525,28 @@ bool IsQuotedInText(ReportColumn column) {
     return column == ReportColumn::Value || column == ReportColumn::Stored;
 }
 
+// A sheet's cell may hold a line break (an error at its cell): the text report shows it
+// as "\n" or "\r", so that each of its rows stays on one line.
+std::string QuotedOnOneLine(std::string_view value) {
+    std::string quoted = "\"";
+    for (const char ch : value) {
+        if (ch == '\n') {
+            quoted += "\\n";
+        } else if (ch == '\r') {
+            quoted += "\\r";
+        } else {
+            quoted += ch;
+        }
+    }
+    return quoted + "\"";
+}
+
 Row Cells(const ReportRow& row, const Columns& columns, bool showTins, bool quoteValues) {
     Row cells;
     cells.reserve(columns.size());
     for (const ReportColumn column : columns) {
         std::string cell = ReportCell(row, column, showTins);
-        cells.push_back(quoteValues && IsQuotedInText(column) ? "\"" + cell + "\""
+        cells.push_back(quoteValues && IsQuotedInText(column) ? QuotedOnOneLine(cell)
                                                               : std::move(cell));
     }
     return cells;

@@ -96,6 +96,19 @@ TEST_F(SheetCommand, CellThatAnExtractCannotCarryWritesNothing) {
     EXPECT_FALSE(Exists("pay.txt"));
 }
 
+// The text report keeps each problem on one line: a line break in a cell is shown as
+// "\n" or "\r" inside the quoted value.
+TEST_F(SheetCommand, TextReportShowsALineBreakInACellOnItsOneLine) {
+    const std::string sheet =
+        Write("pay.csv", Lines({"SSN,First name", "123456789,\"two\nlines\"", "123456789,\"a\r\nb\""}));
+    const Result result = Tool({"check", "--form", "W-2", sheet});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.out.find("  \"two\\nlines\"  line break in a cell\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("  \"a\\r\\nb\"      line break in a cell\n"), std::string::npos)
+        << result.out;
+}
+
 TEST_F(SheetCommand, SavedMapGivesTheSameExtract) {
     const std::string sheet = Write("pay.csv", Lines({"Emp SSN,Gross,Zip", "123456789,10,02134"}));
     Write("given.json", R"({"form": "W-2", "columns": {"Emp SSN": "Social security number", "Gross": "Wages"}})");
