@@ -169,15 +169,27 @@ TEST_F(ConsoleFaults, FileSizeLimitReachedWhileConvertingKeepsTheEarlierImportFi
                               before);
 }
 
-// --no-save writes nothing, not even for a while.
+// --no-save writes nothing, not even for a while: under a file size limit that only its
+// summary on standard output fits, it succeeds and leaves the folder as it was.
 TEST_F(ConsoleFaults, VerifyWithoutSavingWritesNothing) {
     WriteExtract("BIG.txt", ManyRecords(300000));
     const Snapshot before = TakeSnapshot(work);
     ToolRun run = Tool({"verify", "--no-save", (work / "BIG.txt").string()});
-    run.fileSizeLimit = 1;
+    run.fileSizeLimit = 4096;
     const ToolResult result = RunTool(run);
     EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(result.out.empty());
     EXPECT_EQ(TakeSnapshot(work), before);
+}
+
+// A summary that cannot be written to standard output (a file that may not grow) is a
+// failure, said on stderr.
+TEST_F(ConsoleFaults, SummaryThatCannotBeWrittenIsAFailure) {
+    ToolRun run = Tool({"verify", "--no-save", extract});
+    run.fileSizeLimit = 1;
+    const ToolResult result = RunTool(run);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_LE(result.out.size(), 1u);
 }
 
 // A small disk of its own (a 64 KiB tmpfs in a private mount namespace) that fills up
