@@ -511,6 +511,9 @@ ConversionOutcome RunRule(const FieldType& type, const ValueContext& context,
     return RunRule(type, context, stored);
 }
 
+// Amounts shorter than this may be read by WritePlainAmount.
+constexpr std::size_t kPlainAmountBytes = 48;
+
 // The conversion of a value by one row of the table.
 inline ConversionOutcome ConvertWith(const FieldType& type, std::string_view trimmedValue,
                                      const ValueContext& context, std::string& stored) {
@@ -521,10 +524,64 @@ inline ConversionOutcome ConvertWith(const FieldType& type, std::string_view tri
     return RunRule(type, context, stored);
 }
 
-// The conversion of one row of the table, its row fixed when compiled.
+// An amount in its most common forms, read in one pass where it lies: optional "$", "+"
+// and (one for code 'C') "-" first, 1 to 14 integer digits written plainly or grouped in
+// thousands by ",", then optionally "." and digits. Writes what CurrencyRule would store
+// and returns its end, or nullptr for any other value, which then takes the full rule:
+// every value this accepts, the full rule accepts and stores alike.
+template <char kCode>
+[[gnu::always_inline]] inline char* WritePlainAmount(std::string_view value, char* out) {
+    const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    const char* in = value.data();
+    const char* const end = in + value.size();
+    bool minus = false;
+    for (; in != end && (*in == '$' || *in == '+' || *in == '-'); ++in) {
+        if (kCode == 'C' && *in == '-') {
+            if (minus) return nullptr;
+            minus = true;
+            *out++ = '-';
+        }
+    }
+    const char* const integerStart = in;
+    while (in != end && digit(*in)) *out++ = *in++;
+    std::ptrdiff_t integerDigits = in - integerStart;
+    if (integerDigits == 0) return nullptr;
+    if (in != end && *in == ',') {
+        if (integerDigits > 3) return nullptr;
+        while (in != end && *in == ',') {
+            if (end - in < 4 || !digit(in[1]) || !digit(in[2]) || !digit(in[3])) return nullptr;
+            out[0] = in[1];
+            out[1] = in[2];
+            out[2] = in[3];
+            out += 3;
+            in += 4;
+            integerDigits += 3;
+        }
+        if (in != end && digit(*in)) return nullptr;
+    }
+    if (integerDigits > 14) return nullptr;
+    if (in != end && *in == '.') {
+        *out++ = *in++;
+        while (in != end && digit(*in)) *out++ = *in++;
+    }
+    return in == end ? out : nullptr;
+}
+
+// The conversion of one row of the table, its row fixed when compiled. Amounts in their
+// common forms under a "." decimal separator skip the full rule.
 template <std::size_t kRow>
 ConversionOutcome ConvertByRow(std::string_view trimmedValue, const ValueContext& context,
                                std::string& stored) {
+    constexpr char kCode = kFieldTypes[kRow].code;
+    if constexpr (kCode == 'c' || kCode == 'C') {
+        if (trimmedValue.size() < kPlainAmountBytes && context.settings.decimalSeparator == '.') {
+            char text[kPlainAmountBytes];
+            if (const char* end = WritePlainAmount<kCode>(trimmedValue, text)) {
+                stored.assign(text, static_cast<std::size_t>(end - text));
+                return {};
+            }
+        }
+    }
     return ConvertWith(kFieldTypes[kRow], trimmedValue, context, stored);
 }
 

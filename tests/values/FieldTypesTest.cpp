@@ -379,8 +379,27 @@ TEST(ConvertValueTest, CommaCheckOnlyForNumbers) {
 }  // namespace
 }  // namespace ql
 
-// The amount conversion takes a shortcut for plain amounts; it must agree with cleaning
+// The amount conversion takes shortcuts for plain amounts; they must agree with cleaning
 // and reading the value in full, for every settings and any mix of the bytes that matter.
+namespace {
+
+void ExpectConvertsAsInFull(char code, const std::string& value, const ql::ValueContext& context) {
+    const std::string trimmed = ql::TrimBlanks(value);
+    std::string expected = trimmed;
+    ql::CleanCurrency(expected, code);
+    // A "," that would be misread is rejected, never removed.
+    const bool decimalComma = ql::HoldsMisreadComma(trimmed, context.settings.decimalSeparator);
+    const bool reads = !decimalComma && ql::ParseCurrency(expected, context.settings).has_value();
+    std::string stored = "left over";
+    const ql::ConversionOutcome outcome = ql::ConvertValue(code, trimmed, context, stored);
+    ASSERT_EQ(outcome.accepted, reads) << code << " [" << value << "]";
+    if (reads) {
+        ASSERT_EQ(stored, expected) << code << " [" << value << "]";
+    }
+}
+
+}  // namespace
+
 TEST(ConvertValueTest, AmountShortcutAgreesWithTheFullConversion) {
     const std::string alphabet = "0123456789.,$+- xe";
     std::uint32_t state = 12345;
@@ -393,22 +412,43 @@ TEST(ConvertValueTest, AmountShortcutAgreesWithTheFullConversion) {
             const int length = static_cast<int>(next() >> 28);  // 0..15
             for (int k = 0; k < length; ++k) value += alphabet[(next() >> 16) % alphabet.size()];
             if (i % 7 == 0) value = std::string(static_cast<std::size_t>(length + 8), '9') + ".5";
-            for (const char code : {'c', 'C'}) {
-                const std::string trimmed = ql::TrimBlanks(value);
-                std::string expected = trimmed;
-                ql::CleanCurrency(expected, code);
-                // A "," that would be misread is rejected, never removed.
-                const bool decimalComma = ql::HoldsMisreadComma(trimmed, separator);
-                const bool reads =
-                    !decimalComma && ql::ParseCurrency(expected, context.settings).has_value();
-                std::string stored;
-                const ql::ConversionOutcome outcome =
-                    ql::ConvertValue(code, trimmed, context, stored);
-                ASSERT_EQ(outcome.accepted, reads) << code << " [" << value << "]";
-                if (reads) {
-                    ASSERT_EQ(stored, expected) << code << " [" << value << "]";
+            for (const char code : {'c', 'C'}) ExpectConvertsAsInFull(code, value, context);
+        }
+    }
+}
+
+// The same on amounts built the way people write them: signs and "$" in front, digits
+// grouped in thousands (some groups one digit short or long), a fraction, a stray byte.
+TEST(ConvertValueTest, AmountShortcutAgreesOnAmountsAsWritten) {
+    const std::string fronts[] = {"", "$", "-", "+", "$-", "-$", "--", "$$", "+-", " ", "-+$"};
+    const std::string tails[] = {"", "", "", ".", ".5", ".50", ".123", ",", "-", "x", ".5.5", ".,5"};
+    std::uint32_t state = 1099;
+    const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 16; };
+    for (const char separator : {'.', ',', '\''}) {
+        ql::ValueContext context;
+        context.settings.decimalSeparator = separator;
+        for (int i = 0; i < 20000; ++i) {
+            std::string digits;
+            const std::size_t count = next() % 19;  // 0..18 integer digits
+            for (std::size_t k = 0; k < count; ++k) digits += static_cast<char>('0' + next() % 10);
+            if (next() % 2 == 0) {
+                // Thousands groups from the right, one now and then a digit off.
+                std::string grouped;
+                std::size_t run = 0;
+                for (std::size_t k = digits.size(); k-- > 0;) {
+                    const std::size_t width = next() % 12 == 0 ? 2 + next() % 3 : 3;
+                    if (run == width) {
+                        grouped.insert(grouped.begin(), ',');
+                        run = 0;
+                    }
+                    grouped.insert(grouped.begin(), digits[k]);
+                    ++run;
                 }
+                digits = grouped;
             }
+            const std::string value = fronts[next() % std::size(fronts)] + digits +
+                                      tails[next() % std::size(tails)];
+            for (const char code : {'c', 'C'}) ExpectConvertsAsInFull(code, value, context);
         }
     }
 }
