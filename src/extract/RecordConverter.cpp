@@ -172,10 +172,14 @@ bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
     }
     bool accepted = true;
     bool wroteTinType = false;
+    // A watched record whose output goes nowhere: a value that every rule accepts and
+    // that the observer does not watch changes nothing it is told.
+    const bool onlyTold = observer_ != nullptr && record < outputFrom_;
     for (std::size_t q = 0; q < plan_.fields.size(); ++q) {
         const PlannedField& field = plan_.fields[q];
         std::string_view line;
         if (!lines.Next(line)) line = {};
+        if (onlyTold && !field.mayReject && !field.watched) continue;
         const std::string_view value = TrimBlanksView(line);
         const ConversionOutcome outcome = field.rule(value, context_, output_[field.index]);
         if (value.size() >= kLongValueBytes) [[unlikely]] {
@@ -236,7 +240,6 @@ void RecordConverter::EndRecord(std::size_t record, bool accepted, bool wroteTin
     RecordEnd end;
     end.record = record;
     end.accepted = accepted;
-    end.output = &output_;
     if (plan_.tinTypeIndex >= 0) {
         if (!wroteTinType) NoteTinTypeBefore();
         end.tinTypeBefore = tinTypeBefore_;

@@ -61,7 +61,8 @@ public:
 
     // Without an observer (nullptr) a record stops at its first rejected value; with one
     // every value is converted and the observer is told every rejected value, every
-    // accepted value of a watched field and the record's end.
+    // accepted value of a watched field and the record's end. Before the record
+    // WantOutputFrom names, values that every rule accepts are converted only when watched.
     void WatchWith(IRecordObserver* observer) { observer_ = observer; }
     // Records numbered below `record` whose output goes nowhere (only their number counts)
     // are only checked while no observer watches: the values of fields whose rule accepts

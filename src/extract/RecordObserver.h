@@ -41,7 +41,6 @@ struct ValueEvent {
 struct RecordEnd {
     std::size_t record = 0;  // counted from 1
     bool accepted = true;    // false when any of its values was rejected
-    const std::vector<std::string>* output = nullptr;  // the final output record
     // The TIN-type column before the first TIN-type write-back of the record and at
     // its end; both empty when the form has no such column.
     std::string_view tinTypeBefore;
