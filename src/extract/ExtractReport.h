@@ -291,6 +291,8 @@ public:
                                   std::size_t detailLimit = kReportDetailLimit);
 
     bool Watches(char code) const override;
+    // A plain amount has no notice: only its part of the totals counts.
+    bool TakesPlainAmounts() const override { return true; }
     void BeginConversion(const ConversionStart& start) override;
     void Value(const ValueEvent& event) override;
     void EndRecord(const RecordEnd& end) override;

@@ -187,7 +187,11 @@ bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
             if (outcome.storedIsValue) longValues_.emplace_back(field.index, value);
         }
         if (observer_ && (!outcome.accepted || field.watched)) {
-            Tell(record, q + 1, field, line, value, outcome);
+            if (field.plainAmountsAtEnd && outcome.readPlainly) {
+                plainAmounts_.push_back({field.index, outcome.amount});
+            } else {
+                Tell(record, q + 1, field, line, value, outcome);
+            }
         }
         if (!outcome.accepted) {
             if (accepted)
@@ -240,12 +244,14 @@ void RecordConverter::EndRecord(std::size_t record, bool accepted, bool wroteTin
     RecordEnd end;
     end.record = record;
     end.accepted = accepted;
+    end.plainAmounts = plainAmounts_;
     if (plan_.tinTypeIndex >= 0) {
         if (!wroteTinType) NoteTinTypeBefore();
         end.tinTypeBefore = tinTypeBefore_;
         end.tinTypeAfter = TinTypeColumn();
     }
     observer_->EndRecord(end);
+    plainAmounts_.clear();
 }
 
 }  // namespace ql

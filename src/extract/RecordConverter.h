@@ -28,6 +28,7 @@ struct PlannedField {
     bool mayReject = true;  // MayRejectValues
     bool keepsValue = false;  // StoresValueAsIs
     bool watched = false;   // the observer is told its accepted values
+    bool plainAmountsAtEnd = false;  // ...and takes its plain amounts at the record's end
     bool totalled = false;  // IsTotalledCode
     bool masked = false;    // IsMaskedCode
 };
@@ -127,6 +128,7 @@ private:
     std::vector<std::pair<std::size_t, std::string_view>> longValues_;
     bool hadLongValue_ = false;  // since the last record: entries may hold outsized room
     std::string tinTypeBefore_;
+    std::vector<PlainAmount> plainAmounts_;  // the record's, for the observer
     RejectedValue rejected_;
     std::size_t rejectedValues_ = 0;
     std::size_t outputFrom_ = 0;

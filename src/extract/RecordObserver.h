@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,13 @@ struct ValueEvent {
     std::string_view tinType;      // code 'N': the TIN type its shape gave, or empty
 };
 
+// An accepted amount of a watched field handed over at its record's end instead of as a
+// value of its own (IRecordObserver::TakesPlainAmounts).
+struct PlainAmount {
+    std::size_t index = 0;    // catalogue index of its field
+    std::int64_t amount = 0;  // in ten-thousandths
+};
+
 struct RecordEnd {
     std::size_t record = 0;  // counted from 1
     bool accepted = true;    // false when any of its values was rejected
@@ -45,6 +53,8 @@ struct RecordEnd {
     // its end; both empty when the form has no such column.
     std::string_view tinTypeBefore;
     std::string_view tinTypeAfter;
+    // The record's plain amounts, in record order, for an observer that takes them so.
+    std::span<const PlainAmount> plainAmounts;
 };
 
 class IRecordObserver {
@@ -53,6 +63,11 @@ public:
     // Whether accepted values of fields of this type code are of interest; asked once
     // per selected field before the conversion. Rejected values are always reported.
     virtual bool Watches(char /*code*/) const { return true; }
+    // Whether an accepted amount of a watched field (codes 'c' and 'C') that its rule read
+    // in a common form without dropping a sign, and that ReadPlainAmount reads from the
+    // stored text, comes in the record's end (RecordEnd::plainAmounts) instead of as a
+    // value: an observer that only totals such amounts takes them at less cost.
+    virtual bool TakesPlainAmounts() const { return false; }
     virtual void BeginConversion(const ConversionStart& start) = 0;
     virtual void Value(const ValueEvent& event) = 0;
     virtual void EndRecord(const RecordEnd& end) = 0;

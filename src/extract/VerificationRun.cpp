@@ -256,6 +256,7 @@ public:
           ownedSecond_(std::move(second)) {}
 
     bool Watches(char code) const override { return first_->Watches(code); }
+    bool TakesPlainAmounts() const override { return first_->TakesPlainAmounts(); }
     void BeginConversion(const ConversionStart& start) override {
         first_->BeginConversion(start);
         second_->BeginConversion(start);
@@ -540,7 +541,11 @@ void VerificationRun::ConvertRecords(const Selection& selection, std::size_t rec
 // watches is planned once.
 void VerificationRun::BeginObserving(IRecordObserver& observer, const DataSegment& segment,
                                      Selection& selection, std::size_t records) {
-    for (PlannedField& field : selection.fields) field.watched = observer.Watches(field.code);
+    for (PlannedField& field : selection.fields) {
+        field.watched = observer.Watches(field.code);
+        field.plainAmountsAtEnd = field.watched && observer.TakesPlainAmounts() &&
+                                  (field.code == 'c' || field.code == 'C');
+    }
     ConversionStart start;
     start.beginDataLine = CountLines(FExtractLines.Text().substr(0, segment.dataStart));
     start.records = records;

@@ -530,4 +530,34 @@ std::optional<CalendarDate> ParseDate(std::string_view text, const RegionalSetti
     return date;
 }
 
+// Reads a plain amount with "." as decimal point, "-?[0-9]{1,14}(\.[0-9]{1,4})?", in
+// ten-thousandths; false for any other text. Such an amount reads the same through
+// ParseCurrency, and is plain decimal. One tight pass: it runs for every amount of an
+// extract. At most 20 characters, so that the digits fit 64 bits unsigned.
+bool ReadPlainAmount(std::string_view text, std::int64_t& amount) {
+    constexpr std::size_t kNone = std::string_view::npos;
+    if (text.empty() || text.size() > 20) return false;
+    const std::size_t first = text[0] == '-' ? 1 : 0;
+    std::uint64_t value = 0;
+    std::size_t point = kNone;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit < 10) {
+            value = value * 10 + digit;
+        } else if (text[i] == '.' && point == kNone) {
+            point = i;
+        } else {
+            return false;
+        }
+    }
+    const std::size_t wholeDigits = (point == kNone ? text.size() : point) - first;
+    const std::size_t decimals = point == kNone ? 0 : text.size() - point - 1;
+    if (wholeDigits == 0 || wholeDigits > 14 || decimals > 4) return false;
+    if (point != kNone && decimals == 0) return false;
+    static constexpr std::uint64_t kScale[] = {10000, 1000, 100, 10, 1};
+    const auto scaled = static_cast<std::int64_t>(value * kScale[decimals]);
+    amount = first == 1 ? -scaled : scaled;
+    return true;
+}
+
 }  // namespace ql

@@ -19,6 +19,11 @@ std::optional<double> ParseFloat(std::string_view text, const RegionalSettings& 
 // integer (at most 922337203685477.5807 either way).
 std::optional<std::int64_t> ParseCurrency(std::string_view text, const RegionalSettings& settings);
 
+// Reads a plain amount with "." as decimal point, "-?[0-9]{1,14}(\.[0-9]{1,4})?", in
+// ten-thousandths; false for any other text. Such an amount reads the same through
+// ParseCurrency (under a "." decimal separator), and is plain decimal.
+bool ReadPlainAmount(std::string_view text, std::int64_t& amount);
+
 struct CalendarDate {
     int year = 0;
     int month = 0;

@@ -2,6 +2,7 @@
 // The field type codes: description, conversion rule, default.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -115,6 +116,12 @@ struct ConversionOutcome {
     std::string_view errorPhrase;
     // Code 'N' only: "EIN", "SSN", "N/A" or empty (no write-back).
     std::string_view tinType;
+    // Codes 'c' and 'C' under a "." decimal separator: an amount in a common form whose
+    // stored text is the value without its "$", "+" and thousands separators (no sign
+    // dropped), and that ReadPlainAmount reads from the stored text as `amount`. Not every
+    // such amount is marked.
+    bool readPlainly = false;
+    std::int64_t amount = 0;  // in ten-thousandths, when read plainly
 };
 
 // Converts one trimmed value by the rule of its field type code. On acceptance

@@ -396,6 +396,13 @@ void ExpectConvertsAsInFull(char code, const std::string& value, const ql::Value
     if (reads) {
         ASSERT_EQ(stored, expected) << code << " [" << value << "]";
     }
+    // An amount marked as read plainly lost no sign and reads as its stored text does.
+    if (outcome.readPlainly) {
+        std::int64_t amount = 0;
+        ASSERT_TRUE(ql::ReadPlainAmount(stored, amount)) << code << " [" << value << "]";
+        ASSERT_EQ(outcome.amount, amount) << code << " [" << value << "]";
+        ASSERT_TRUE(code == 'C' || trimmed.find('-') == std::string::npos) << value;
+    }
 }
 
 }  // namespace
