@@ -9,94 +9,9 @@ namespace ql {
 
 namespace {
 
-// Bytes that force a value into double quotes: codes 1..32, the comma and the quote.
-constexpr std::array<bool, 256> MakeQuoteTable() {
-    std::array<bool, 256> table{};
-    for (int code = 1; code <= 32; ++code) table[code] = true;
-    table[static_cast<unsigned char>(',')] = true;
-    table[static_cast<unsigned char>('"')] = true;
-    return table;
-}
-
-constexpr std::array<bool, 256> kForcesQuotes = MakeQuoteTable();
-
-char* WriteQuoted(char* out, std::string_view value) {
-    *out++ = '"';
-    for (const char ch : value) {
-        if (ch == '"') *out++ = '"';
-        *out++ = ch;
-    }
-    *out++ = '"';
-    return out;
-}
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = kOnes * 0x80;
-
-// Whether the bytes of a word (of 8 or 4 bytes) hold one below "!", a "," or a '"': one
-// that may force quotes (all but a NUL do). Exact as a whole, if not in which byte.
-template <typename Word>
-constexpr bool MayForceQuotes(Word word) {
-    constexpr auto ones = static_cast<Word>(kOnes);
-    constexpr auto highs = static_cast<Word>(kHighs);
-    const auto below = [](Word w, unsigned char limit) {
-        return static_cast<Word>(w - ones * limit) & static_cast<Word>(~w) & highs;
-    };
-    return (below(word, '!') | below(word ^ static_cast<Word>(ones * ','), 1) |
-            below(word ^ static_cast<Word>(ones * '"'), 1)) != 0;
-}
-
-template <typename Word>
-Word LoadWord(const char* at) {
-    Word word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-template <typename Word>
-void StoreWord(char* at, Word word) {
-    std::memcpy(at, &word, sizeof word);
-}
-
-// Copies the value as it looks for a byte that forces quotes, a word at a time (the last
-// word overlapping the one before), and quotes it when one does: values are short, and one
-// pass that copies and tests is cheaper than testing first and copying after. Values of
-// fewer than four bytes go byte by byte.
-[[gnu::always_inline]] inline char* WriteValue(char* out, std::string_view value) {
-    const char* in = value.data();
-    const std::size_t size = value.size();
-    bool mayForce = false;
-    if (size >= 8) {
-        std::size_t at = 0;
-        for (; at + 8 <= size; at += 8) {
-            const auto word = LoadWord<std::uint64_t>(in + at);
-            mayForce = mayForce || MayForceQuotes(word);
-            StoreWord(out + at, word);
-        }
-        if (at < size) {
-            const auto word = LoadWord<std::uint64_t>(in + size - 8);
-            mayForce = mayForce || MayForceQuotes(word);
-            StoreWord(out + size - 8, word);
-        }
-    } else if (size >= 4) {
-        const auto head = LoadWord<std::uint32_t>(in);
-        const auto tail = LoadWord<std::uint32_t>(in + size - 4);
-        mayForce = MayForceQuotes(head) || MayForceQuotes(tail);
-        StoreWord(out, head);
-        StoreWord(out + size - 4, tail);
-    } else {
-        for (std::size_t i = 0; i < size; ++i) {
-            mayForce = mayForce || kForcesQuotes[static_cast<unsigned char>(in[i])];
-            out[i] = in[i];
-        }
-    }
-    if (mayForce && std::any_of(value.begin(), value.end(), [](char ch) {
-            return kForcesQuotes[static_cast<unsigned char>(ch)];
-        })) {
-        return WriteQuoted(out, value);
-    }
-    return out + size;
-}
+using comma_text::kForcesQuotes;
+using comma_text::kHighs;
+using comma_text::kOnes;
 
 // Collects small pieces up to a megabyte before handing them on; a long run of bytes that
 // needs no change goes through by itself.
@@ -167,9 +82,19 @@ void PutValue(PieceWriter& out, std::string_view value) {
 
 }  // namespace
 
-char* WriteCommaValue(char* out, std::string_view value) {
-    return WriteValue(out, value);
+namespace comma_text {
+
+char* WriteQuoted(char* out, std::string_view value) {
+    *out++ = '"';
+    for (const char ch : value) {
+        if (ch == '"') *out++ = '"';
+        *out++ = ch;
+    }
+    *out++ = '"';
+    return out;
 }
+
+}  // namespace comma_text
 
 void WriteCommaLineInPieces(const std::vector<std::string_view>& values, const CommaTextSink& sink) {
     PieceWriter out(sink);
@@ -198,10 +123,10 @@ char* WriteCommaText(char* out, const std::vector<std::string>& values) {
         return out;
     }
     if (values.empty()) return out;
-    out = WriteValue(out, values.front());
+    out = WriteCommaValue(out, values.front());
     for (std::size_t i = 1; i < values.size(); ++i) {
         *out++ = ',';
-        out = WriteValue(out, values[i]);
+        out = WriteCommaValue(out, values[i]);
     }
     return out;
 }
@@ -231,7 +156,7 @@ CommaLayout::CommaLayout(const std::vector<std::string_view>& defaults,
         const std::string value(defaults[i]);
         piece.resize(piece.size() + 2 * value.size() + 2);
         char* const start = piece.data() + piece.size() - (2 * value.size() + 2);
-        piece.resize(static_cast<std::size_t>(WriteValue(start, value) - piece.data()));
+        piece.resize(static_cast<std::size_t>(WriteCommaValue(start, value) - piece.data()));
     }
     fixedBytes_ += piece.size();
     pieces_.push_back(std::move(piece));
@@ -254,7 +179,7 @@ char* CommaLayout::Write(char* out, const std::vector<std::string>& record) cons
     };
     for (std::size_t i = 0; i < dynamic_.size(); ++i) {
         out = put(out, pieces_[i]);
-        out = WriteValue(out, record[dynamic_[i]]);
+        out = WriteCommaValue(out, record[dynamic_[i]]);
     }
     return put(out, pieces_.back());
 }

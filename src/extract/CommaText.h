@@ -1,6 +1,10 @@
 #pragma once
 // One output record as one line of comma-separated values.
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,9 +23,94 @@ std::size_t CommaTextBound(const std::vector<std::string>& values);
 // returns the end of what it wrote.
 char* WriteCommaText(char* out, const std::vector<std::string>& values);
 
+namespace comma_text {
+
+// Bytes that force a value into double quotes: codes 1..32, the comma and the quote.
+constexpr std::array<bool, 256> MakeQuoteTable() {
+    std::array<bool, 256> table{};
+    for (int code = 1; code <= 32; ++code) table[code] = true;
+    table[static_cast<unsigned char>(',')] = true;
+    table[static_cast<unsigned char>('"')] = true;
+    return table;
+}
+
+inline constexpr std::array<bool, 256> kForcesQuotes = MakeQuoteTable();
+
+// Writes the value in double quotes, inner quotes doubled.
+char* WriteQuoted(char* out, std::string_view value);
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+inline constexpr std::uint64_t kHighs = kOnes * 0x80;
+
+// Whether the bytes of a word (of 8 or 4 bytes) hold one below "!", a "," or a '"': one
+// that may force quotes (all but a NUL do). Exact as a whole, if not in which byte.
+template <typename Word>
+constexpr bool MayForceQuotes(Word word) {
+    constexpr auto ones = static_cast<Word>(kOnes);
+    constexpr auto highs = static_cast<Word>(kHighs);
+    const auto below = [](Word w, unsigned char limit) {
+        return static_cast<Word>(w - ones * limit) & static_cast<Word>(~w) & highs;
+    };
+    return (below(word, '!') | below(word ^ static_cast<Word>(ones * ','), 1) |
+            below(word ^ static_cast<Word>(ones * '"'), 1)) != 0;
+}
+
+template <typename Word>
+inline Word LoadWord(const char* at) {
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+template <typename Word>
+inline void StoreWord(char* at, Word word) {
+    std::memcpy(at, &word, sizeof word);
+}
+
+}  // namespace comma_text
+
 // Writes one value as comma text (quoted where it must be) at `out`, which has room for
-// 2 * value.size() + 2 bytes; returns the end of what it wrote.
-char* WriteCommaValue(char* out, std::string_view value);
+// 2 * value.size() + 2 bytes; returns the end of what it wrote. Inline: it runs for every
+// value of an import file. It copies the value as it looks for a byte that forces quotes,
+// a word at a time (the last word overlapping the one before), and quotes it when one
+// does: values are short, and one pass that copies and tests is cheaper than testing first
+// and copying after. Values of fewer than four bytes go byte by byte.
+inline char* WriteCommaValue(char* out, std::string_view value) {
+    using namespace comma_text;
+    const char* in = value.data();
+    const std::size_t size = value.size();
+    bool mayForce = false;
+    if (size >= 8) {
+        std::size_t at = 0;
+        for (; at + 8 <= size; at += 8) {
+            const auto word = LoadWord<std::uint64_t>(in + at);
+            mayForce = mayForce || MayForceQuotes(word);
+            StoreWord(out + at, word);
+        }
+        if (at < size) {
+            const auto word = LoadWord<std::uint64_t>(in + size - 8);
+            mayForce = mayForce || MayForceQuotes(word);
+            StoreWord(out + size - 8, word);
+        }
+    } else if (size >= 4) {
+        const auto head = LoadWord<std::uint32_t>(in);
+        const auto tail = LoadWord<std::uint32_t>(in + size - 4);
+        mayForce = MayForceQuotes(head) || MayForceQuotes(tail);
+        StoreWord(out, head);
+        StoreWord(out + size - 4, tail);
+    } else {
+        for (std::size_t i = 0; i < size; ++i) {
+            mayForce = mayForce || kForcesQuotes[static_cast<unsigned char>(in[i])];
+            out[i] = in[i];
+        }
+    }
+    if (mayForce && std::any_of(value.begin(), value.end(), [](char ch) {
+            return kForcesQuotes[static_cast<unsigned char>(ch)];
+        })) {
+        return WriteQuoted(out, value);
+    }
+    return out + size;
+}
 
 // Receives a line of comma text piece by piece.
 using CommaTextSink = std::function<void(std::string_view piece)>;
@@ -74,6 +163,8 @@ public:
     // lines by Use(end of what was written).
     char* Room(std::size_t bytes);
     void Use(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.data()); }
+    // The end of the room Room made: the bytes before it may be written.
+    char* RoomEnd() { return bytes_.data() + bytes_.size(); }
     // Forgets the bytes from `size` on.
     void CutTo(std::size_t size) { used_ = size; }
     char* Data() { return bytes_.data(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "values/PlainAmount.h"
 #include "values/StringHelpers.h"
 
 namespace ql {
@@ -16,6 +17,7 @@ PlannedField PlanField(std::size_t index, char code) {
     field.keepsValue = StoresValueAsIs(code);
     field.totalled = IsTotalledCode(code);
     field.masked = IsMaskedCode(code);
+    field.amountCode = code == 'c' || code == 'C' ? code : '\0';
     return field;
 }
 
@@ -27,7 +29,7 @@ CommaLayout LayoutOf(const ConversionPlan& plan) {
 }
 
 RecordConverter::RecordConverter(const ConversionPlan& plan, const ValueContext& context)
-    : plan_(plan), context_(context) {
+    : plan_(plan), context_(context), readsPlainAmounts_(context.settings.decimalSeparator == '.') {
     Reset();
 }
 
@@ -69,16 +71,6 @@ bool RecordConverter::Convert(std::size_t record, LineCursor& lines, CommaLines*
 
 namespace {
 
-// Appends bytes to a line being written.
-void Put(CommaLines& out, std::string_view bytes) {
-    char* at = out.Room(bytes.size());
-    out.Use(std::copy(bytes.begin(), bytes.end(), at));
-}
-
-void PutValue(CommaLines& out, std::string_view value) {
-    out.Use(WriteCommaValue(out.Room(2 * value.size() + 2), value));
-}
-
 // Replaces the bytes [at, end) of the lines with `text`; `end` follows.
 void Replace(CommaLines& out, std::size_t at, std::size_t& end, std::string_view text) {
     const std::size_t tail = out.Size() - end;
@@ -91,11 +83,65 @@ void Replace(CommaLines& out, std::size_t at, std::size_t& end, std::string_view
     end = at + text.size();
 }
 
+// Writes a line at the end of CommaLines through a pointer of its own: the lines' fields
+// are only read again when their room runs out, not after every byte written (a byte
+// written through a char pointer could be any of them).
+class LineWriter {
+public:
+    LineWriter(CommaLines& out, std::size_t room) : out_(out) { Take(room); }
+    char* Room(std::size_t bytes) {
+        if (static_cast<std::size_t>(limit_ - at_) < bytes) [[unlikely]] {
+            out_.Use(at_);
+            Take(bytes);
+        }
+        return at_;
+    }
+    void Use(char* end) { at_ = end; }
+    // Fixed text between values: mostly a single ",".
+    void Put(std::string_view bytes) {
+        char* const to = Room(bytes.size());
+        if (bytes.size() == 1) {
+            *to = bytes[0];
+        } else {
+            std::memcpy(to, bytes.data(), bytes.size());
+        }
+        at_ = to + bytes.size();
+    }
+    void PutValue(std::string_view value) {
+        at_ = WriteCommaValue(Room(2 * value.size() + 2), value);
+    }
+    // Where the next byte goes, as an offset into the lines.
+    std::size_t Offset() const { return static_cast<std::size_t>(at_ - base_); }
+    // The lines with what was written; the writer goes on from their end after Resume.
+    CommaLines& Lines() {
+        out_.Use(at_);
+        return out_;
+    }
+    void Resume() { Take(0); }
+
+private:
+    void Take(std::size_t bytes) {
+        at_ = out_.Room(bytes);
+        base_ = out_.Data();
+        limit_ = out_.RoomEnd();
+    }
+
+    CommaLines& out_;
+    char* base_ = nullptr;
+    char* at_ = nullptr;
+    char* limit_ = nullptr;
+};
+
 }  // namespace
 
 bool RecordConverter::WritesLine(LineCursor& lines, CommaLines& out) {
     const CommaLayout& layout = plan_.layout;
     const auto tinTypeIndex = static_cast<std::size_t>(plan_.tinTypeIndex);
+    const PlannedField* const fields = plan_.fields.data();
+    const std::size_t fieldCount = plan_.fields.size();
+    const std::size_t slots = layout.DynamicCount();
+    const bool readsPlainAmounts = readsPlainAmounts_;
+    LineCursor cursor = lines;
     // Where the TIN-type column lies in `out` once written, and what a TIN wrote back
     // before it.
     std::size_t tinTypeAt = std::string::npos;
@@ -104,22 +150,29 @@ bool RecordConverter::WritesLine(LineCursor& lines, CommaLines& out) {
     std::size_t next = 0;  // the next planned field
     // Room for the line's fixed text and short values at once, as when a whole output
     // record is appended: the buffer grows by the same steps.
-    out.Room(layout.FixedBytes() + 34 * layout.DynamicCount() + 2);
-    for (std::size_t slot = 0; slot < layout.DynamicCount(); ++slot) {
-        Put(out, layout.FixedBefore(slot));
+    LineWriter writer(out, layout.FixedBytes() + 34 * slots + 2);
+    for (std::size_t slot = 0; slot < slots; ++slot) {
+        writer.Put(layout.FixedBefore(slot));
         const std::size_t index = layout.DynamicField(slot);
-        if (next == plan_.fields.size() || plan_.fields[next].index != index) {
+        if (next == fieldCount || fields[next].index != index) {
             // The TIN-type column of a form whose field of that code is not selected.
-            tinTypeAt = out.Size();
-            PutValue(out, writtenBack.empty() ? plan_.defaults[index] : writtenBack);
-            tinTypeEnd = out.Size();
+            tinTypeAt = writer.Offset();
+            writer.PutValue(writtenBack.empty() ? plan_.defaults[index] : writtenBack);
+            tinTypeEnd = writer.Offset();
             continue;
         }
-        const PlannedField& field = plan_.fields[next++];
+        const PlannedField& field = fields[next++];
         std::string_view line;
-        if (!lines.Next(line)) line = {};
+        if (!cursor.Next(line)) line = {};
         const std::string_view value = TrimBlanksView(line);
         if (value.size() >= kLongValueBytes) [[unlikely]] return false;
+        // An amount in a common form goes into the line as it is read: it needs no quotes.
+        if (field.amountCode != 0 && readsPlainAmounts && value.size() < kPlainAmountBytes) {
+            if (char* end = WritePlainAmountOf(field.amountCode, value, writer.Room(value.size()))) {
+                writer.Use(end);
+                continue;
+            }
+        }
         std::string_view text = value;
         if (!field.keepsValue) {
             const ConversionOutcome outcome = field.rule(value, context_, scratch_);
@@ -127,15 +180,20 @@ bool RecordConverter::WritesLine(LineCursor& lines, CommaLines& out) {
             text = scratch_;
             if (!outcome.tinType.empty() && plan_.tinTypeIndex >= 0) {
                 writtenBack = outcome.tinType;
-                if (tinTypeAt != std::string::npos) Replace(out, tinTypeAt, tinTypeEnd, writtenBack);
+                if (tinTypeAt != std::string::npos) {
+                    Replace(writer.Lines(), tinTypeAt, tinTypeEnd, writtenBack);
+                    writer.Resume();
+                }
             }
         }
-        if (index == tinTypeIndex) tinTypeAt = out.Size();
-        PutValue(out, text);
-        if (index == tinTypeIndex) tinTypeEnd = out.Size();
+        if (index == tinTypeIndex) tinTypeAt = writer.Offset();
+        writer.PutValue(text);
+        if (index == tinTypeIndex) tinTypeEnd = writer.Offset();
     }
-    Put(out, layout.FixedBefore(layout.DynamicCount()));
-    Put(out, "\r\n");
+    writer.Put(layout.FixedBefore(slots));
+    writer.Put("\r\n");
+    writer.Lines();
+    lines = cursor;
     return true;
 }
 
@@ -145,6 +203,10 @@ bool RecordConverter::Accepts(LineCursor& lines) {
         if (!lines.Next(line)) line = {};
         if (!field.mayReject) continue;
         const std::string_view value = TrimBlanksView(line);
+        if (field.amountCode != 0 && readsPlainAmounts_ && value.size() < kPlainAmountBytes) {
+            char text[kPlainAmountBytes];
+            if (WritePlainAmountOf(field.amountCode, value, text) != nullptr) continue;
+        }
         const bool accepted = field.rule(value, context_, scratch_).accepted;
         if (scratch_.capacity() >= kLongValueBytes) [[unlikely]] std::string().swap(scratch_);
         if (!accepted) return false;

@@ -31,6 +31,7 @@ struct PlannedField {
     bool plainAmountsAtEnd = false;  // ...and takes its plain amounts at the record's end
     bool totalled = false;  // IsTotalledCode
     bool masked = false;    // IsMaskedCode
+    char amountCode = 0;    // 'c' or 'C' for an amount: WritePlainAmountOf reads its values
 };
 
 // A field of the form, selected or not, planned for a run.
@@ -122,6 +123,7 @@ private:
 
     const ConversionPlan& plan_;
     const ValueContext& context_;
+    const bool readsPlainAmounts_;  // under a "." decimal separator
     IRecordObserver* observer_ = nullptr;
     std::vector<std::string> output_;
     // The long values of the record kept as supplied: catalogue index and the value.
