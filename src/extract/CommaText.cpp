@@ -86,9 +86,14 @@ namespace comma_text {
 
 char* WriteQuoted(char* out, std::string_view value) {
     *out++ = '"';
-    for (const char ch : value) {
-        if (ch == '"') *out++ = '"';
-        *out++ = ch;
+    if (value.find('"') == std::string_view::npos) {
+        std::memcpy(out, value.data(), value.size());
+        out += value.size();
+    } else {
+        for (const char ch : value) {
+            if (ch == '"') *out++ = '"';
+            *out++ = ch;
+        }
     }
     *out++ = '"';
     return out;

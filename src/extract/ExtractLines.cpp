@@ -129,18 +129,16 @@ std::size_t CountLines(std::string_view text, std::size_t every, std::vector<std
     std::size_t lines = 0;
     std::size_t due = every;  // the line end to mark next
     for (std::size_t group = 0; group < groups; ++group) {
-        const std::size_t at = group * kMarkGroupBytes;
-        const std::size_t to = std::min(size, at + kMarkGroupBytes);
-        const std::size_t ends = groupEnds[group];
-        if (lines + ends < due) {
-            lines += ends;
-            continue;
-        }
-        for (std::size_t i = at; i < to; ++i) {
-            if (!EndsLineAt(bytes, i, size) || ++lines != due) continue;
-            marks.push_back(i + 1);
+        const std::size_t linesAfter = lines + groupEnds[group];
+        // Each mark due in the group: the line ends before it skipped a word at a time.
+        std::size_t from = group * kMarkGroupBytes;
+        while (due <= linesAfter) {
+            from += SkipLines(text.substr(from), due - lines);
+            marks.push_back(from);
+            lines = due;
             due += every;
         }
+        lines = linesAfter;
     }
     return lines + UnendedLastLine(text);
 }

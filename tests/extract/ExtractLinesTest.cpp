@@ -143,6 +143,12 @@ TEST(ExtractLines, TextsScannedInPartsGiveWhatOnePartGives) {
         std::vector<std::size_t> alone;
         const std::size_t lines = CountLines(text, every, alone, 1);
         EXPECT_EQ(lines, CountLines(text));
+        // Marks in groups of many line ends, some with a CR LF across two groups.
+        ASSERT_FALSE(alone.empty());
+        for (std::size_t k = 0; k < alone.size(); k += 997) {
+            ASSERT_EQ(alone[k], SkipLines(text, (k + 1) * every)) << every << " " << k;
+        }
+        ASSERT_EQ(alone.back(), SkipLines(text, alone.size() * every));
         for (const unsigned threads : {2u, 3u}) {
             std::vector<std::size_t> parted;
             EXPECT_EQ(CountLines(text, every, parted, threads), lines);
