@@ -11,18 +11,10 @@ namespace ql {
 
 namespace {
 
-// Offset of the first `ch` in `text`; the text's size when absent. A long text is searched
-// in `threads` parts at once, the first part's hit winning.
-std::size_t FindByte(std::string_view text, char ch, unsigned threads) {
-    const unsigned parts = text.size() < kPartedScanBytes ? 1 : std::max(1u, threads);
-    std::vector<std::size_t> hits(parts, text.size());
-    RunInParts(parts, [&](unsigned part) {
-        const std::size_t begin = text.size() / parts * part;
-        const std::size_t end = part + 1 == parts ? text.size() : text.size() / parts * (part + 1);
-        const void* hit = std::memchr(text.data() + begin, ch, end - begin);
-        if (hit != nullptr) hits[part] = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    });
-    return *std::min_element(hits.begin(), hits.end());
+// Offset of the first NUL in `text`; the text's size when it holds none.
+std::size_t FindNul(std::string_view text) {
+    const void* hit = std::memchr(text.data(), '\0', text.size());
+    return hit == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
 }
 
 constexpr std::uint64_t kLowSevenBits = 0x7F7F7F7F7F7F7F7Full;
@@ -95,6 +87,52 @@ std::size_t CountLineEnds(const char* bytes, std::size_t from, std::size_t to, s
     return ends;
 }
 
+// What a group of a long text holds: its line ends, and whether it holds a NUL or a "{".
+struct GroupScan {
+    std::size_t ends = 0;
+    bool nul = false;
+    bool brace = false;
+};
+
+// The bytes [from, to) of a text of `size` bytes in one pass, as CountLineEnds counts them.
+GroupScan ScanGroup(const char* bytes, std::size_t from, std::size_t to, std::size_t size) {
+    GroupScan scan;
+    std::size_t at = from;
+#if QL_LINE_SCAN_SSE2
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i brace = _mm_set1_epi8('{');
+    const __m128i zero = _mm_setzero_si128();
+    __m128i nuls = zero;
+    __m128i braces = zero;
+    const auto fits = [&] { return at + 16 <= to && at + 17 <= size; };
+    while (fits()) {
+        __m128i lanes = zero;
+        for (int blocks = 0; blocks < 255 && fits(); ++blocks, at += 16) {
+            const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
+            const __m128i lfs = _mm_cmpeq_epi8(word, lf);
+            const __m128i loneCrs =
+                _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(word, cr));
+            lanes = _mm_sub_epi8(lanes, _mm_or_si128(lfs, loneCrs));  // a match is -1
+            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(word, zero));
+            braces = _mm_or_si128(braces, _mm_cmpeq_epi8(word, brace));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        scan.ends += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                     static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    }
+    scan.nul = _mm_movemask_epi8(nuls) != 0;
+    scan.brace = _mm_movemask_epi8(braces) != 0;
+#endif
+    for (; at < to; ++at) {
+        if (EndsLineAt(bytes, at, size)) ++scan.ends;
+        scan.nul = scan.nul || bytes[at] == '\0';
+        scan.brace = scan.brace || bytes[at] == '{';
+    }
+    return scan;
+}
+
 // A last line without a line end counts too.
 std::size_t UnendedLastLine(std::string_view text) {
     return !text.empty() && !IsLineEnd(text.back()) ? 1 : 0;
@@ -143,6 +181,59 @@ std::size_t CountLines(std::string_view text, std::size_t every, std::vector<std
     return lines + UnendedLastLine(text);
 }
 
+std::size_t CountLines(std::string_view part, std::size_t every, std::vector<std::size_t>& marks,
+                       const LineIndex& index) {
+    constexpr std::size_t kGroup = kIndexGroupBytes;
+    const auto begin = static_cast<std::size_t>(part.data() - index.base);
+    const std::size_t end = begin + part.size();
+    // The groups wholly inside the part whose last byte is not the part's: a CR there
+    // looks at the byte after it as the part does.
+    const std::size_t first = (begin + kGroup - 1) / kGroup;
+    const std::size_t last = std::min(end > 0 ? (end - 1) / kGroup : 0, index.ends.size());
+    if (index.base == nullptr || first >= last) {
+        return CountLines(part, every, marks, 1);
+    }
+    std::size_t lines = 0;
+    std::size_t due = every;  // the line end to mark next
+    // The line ends of the part's bytes [from, ...), each mark due among them found by
+    // skipping lines a word at a time.
+    const auto walk = [&](std::size_t from, std::size_t ends) {
+        const std::size_t linesAfter = lines + ends;
+        while (due <= linesAfter) {
+            from += SkipLines(part.substr(from), due - lines);
+            marks.push_back(from);
+            lines = due;
+            due += every;
+        }
+        lines = linesAfter;
+    };
+    const std::size_t head = first * kGroup - begin;
+    walk(0, CountLineEnds(part.data(), 0, head, part.size()));
+    for (std::size_t group = first; group < last; ++group) walk(group * kGroup - begin, index.ends[group]);
+    const std::size_t tail = last * kGroup - begin;
+    walk(tail, CountLineEnds(part.data(), tail, part.size(), part.size()));
+    return lines + UnendedLastLine(part);
+}
+
+std::size_t FindBrace(std::string_view text, std::size_t from, std::size_t to,
+                      const LineIndex& index) {
+    constexpr std::size_t kGroup = kIndexGroupBytes;
+    const std::size_t begin =
+        index.base == nullptr ? 0 : static_cast<std::size_t>(text.data() - index.base);
+    std::size_t at = from;
+    while (at < to) {
+        const std::size_t group = (begin + at) / kGroup;
+        const bool indexed = group < index.braces.size();
+        const std::size_t stop = indexed ? std::min(to, (group + 1) * kGroup - begin) : to;
+        if (!indexed || index.braces[group] != 0) {
+            const void* hit = std::memchr(text.data() + at, '{', stop - at);
+            if (hit != nullptr) return static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        }
+        at = stop;
+    }
+    return to;
+}
+
 std::size_t SkipLines(std::string_view text, std::size_t lines) {
     if (lines == 0) return 0;
     const char* bytes = text.data();
@@ -179,12 +270,40 @@ std::size_t SkipLines(std::string_view text, std::size_t lines) {
 void ExtractLines::Clear() {
     content_ = FileContent();
     window_ = std::string_view();
+    index_ = LineIndex();
 }
 
+// A long text is read once, in parts at once: its groups' line ends, "{"s and NULs. The
+// text ends at the first NUL; the groups before the one that holds it are indexed.
 void ExtractLines::Assign(FileContent content, unsigned threads) {
     content_ = std::move(content);
+    index_ = LineIndex();
     const std::string_view all = content_.View();
-    window_ = all.substr(0, FindByte(all, '\0', threads));
+    if (all.size() < kPartedScanBytes) {
+        window_ = all.substr(0, FindNul(all));
+        return;
+    }
+    const std::size_t groups = all.size() / kIndexGroupBytes;
+    std::vector<GroupScan> scans(groups);
+    const unsigned parts = std::max(1u, threads);
+    RunInParts(parts, [&](unsigned part) {
+        const std::size_t last = part + 1 == parts ? groups : groups / parts * (part + 1);
+        for (std::size_t group = groups / parts * part; group < last; ++group) {
+            const std::size_t at = group * kIndexGroupBytes;
+            scans[group] = ScanGroup(all.data(), at, at + kIndexGroupBytes, all.size());
+        }
+    });
+    std::size_t indexed = 0;
+    while (indexed < groups && !scans[indexed].nul) ++indexed;
+    const std::size_t rest = indexed * kIndexGroupBytes;
+    window_ = all.substr(0, rest + FindNul(all.substr(rest)));
+    index_.base = all.data();
+    index_.ends.reserve(indexed);
+    index_.braces.reserve(indexed);
+    for (std::size_t group = 0; group < indexed; ++group) {
+        index_.ends.push_back(static_cast<std::uint32_t>(scans[group].ends));
+        index_.braces.push_back(scans[group].brace ? 1 : 0);
+    }
 }
 
 std::optional<std::string_view> ExtractLines::Line(std::size_t index) const {

@@ -98,6 +98,26 @@ inline constexpr std::size_t kPartedScanBytes = std::size_t{1} << 22;
 // size when it has no more lines. Word by word, as CountLines.
 std::size_t SkipLines(std::string_view text, std::size_t lines);
 
+// What one scan of a long text found, group by group of kIndexGroupBytes bytes from the
+// text's start: each group's line ends (counted as in the text as a whole) and whether it
+// holds a "{". Only groups that end before the text does are indexed; whatever follows
+// them is scanned when asked about.
+struct LineIndex {
+    const char* base = nullptr;        // where group 0 begins
+    std::vector<std::uint32_t> ends;   // line ends per group
+    std::vector<std::uint8_t> braces;  // 1 where the group holds a "{"
+};
+inline constexpr std::size_t kIndexGroupBytes = std::size_t{16} << 10;
+
+// CountLines with marks, of a part of the text that `index` was made of: the groups the
+// index holds are not scanned again.
+std::size_t CountLines(std::string_view part, std::size_t every, std::vector<std::size_t>& marks,
+                       const LineIndex& index);
+// Offset (into `text`) of the first "{" at or after `from` in [from, to), or `to`; the groups
+// of `index` (made of a text that `text` is part of) that hold none are passed over.
+std::size_t FindBrace(std::string_view text, std::size_t from, std::size_t to,
+                      const LineIndex& index);
+
 // Walks the lines of a text, front to back.
 class LineCursor {
 public:
@@ -152,17 +172,20 @@ public:
     ExtractLines& operator=(const ExtractLines&) = default;
     // The moved-from lines are empty.
     ExtractLines(ExtractLines&& other) noexcept
-        : content_(std::move(other.content_)), window_(std::exchange(other.window_, {})) {}
+        : content_(std::move(other.content_)),
+          window_(std::exchange(other.window_, {})),
+          index_(std::exchange(other.index_, {})) {}
     ExtractLines& operator=(ExtractLines&& other) noexcept {
         content_ = std::move(other.content_);
         window_ = std::exchange(other.window_, {});
+        index_ = std::exchange(other.index_, {});
         return *this;
     }
     ~ExtractLines() = default;
 
     void Clear();
     // Takes the file's bytes; the text ends at the first NUL byte, looked for in `threads`
-    // parts at once in a long text.
+    // parts at once in a long text, which is indexed on the way.
     void Assign(FileContent content, unsigned threads = 1);
     void Assign(std::string bytes) { Assign(FileContent(std::move(bytes))); }
 
@@ -178,10 +201,14 @@ public:
     // Keeps only the lines of `part`, which must be a sub-view of Text() that
     // starts and ends on line boundaries.
     void RestrictTo(std::string_view part);
+    // The index of the text Assign took (empty for a short one): it holds for every part
+    // of it.
+    const LineIndex& Index() const { return index_; }
 
 private:
     FileContent content_;
     std::string_view window_;
+    LineIndex index_;
 };
 
 }  // namespace ql

@@ -1,6 +1,7 @@
 #include "extract/VerificationRun.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -41,11 +42,11 @@ bool IsLineEnd(char ch) {
 // that begin in [begin, end).
 std::optional<std::size_t> FindMarkerLineIn(std::string_view text, std::size_t from,
                                             std::size_t begin, std::size_t end,
-                                            std::string_view marker) {
+                                            std::string_view marker, const LineIndex& index) {
     std::size_t at = begin;
     while (at < end) {
-        const std::size_t hit = text.substr(0, end).find(marker.front(), at);
-        if (hit == std::string_view::npos) return std::nullopt;
+        const std::size_t hit = FindBrace(text, at, end, index);
+        if (hit == end) return std::nullopt;
         const bool startsLine = hit == from || IsLineEnd(text[hit - 1]);
         const std::size_t after = hit + marker.size();
         const bool endsLine =
@@ -61,14 +62,15 @@ std::optional<std::size_t> FindMarkerLineIn(std::string_view text, std::size_t f
 // Offset of the first line at or after `from` (a line start) that equals the marker; a long
 // text is searched in `threads` parts at once, the first part's find winning.
 std::optional<std::size_t> FindMarkerLine(std::string_view text, std::size_t from,
-                                          std::string_view marker, unsigned threads) {
+                                          std::string_view marker, unsigned threads,
+                                          const LineIndex& index) {
     const std::size_t size = text.size() - from;
     const unsigned parts = size < kPartedScanBytes ? 1 : std::max(1u, threads);
     std::vector<std::optional<std::size_t>> finds(parts);
     RunInParts(parts, [&](unsigned part) {
         const std::size_t begin = from + size / parts * part;
         const std::size_t end = part + 1 == parts ? text.size() : from + size / parts * (part + 1);
-        finds[part] = FindMarkerLineIn(text, from, begin, end, marker);
+        finds[part] = FindMarkerLineIn(text, from, begin, end, marker, index);
     });
     for (const std::optional<std::size_t>& found : finds) {
         if (found) return found;
@@ -445,10 +447,23 @@ VerificationRun::DataSegment VerificationRun::FindDataSegment() const {
     }
     if (segment.hasEnd) return segment;
     const std::optional<std::size_t> end =
-        FindMarkerLine(FExtractLines.Text(), segment.dataStart, kEndDataMarker, ConversionThreads());
+        FindMarkerLine(FExtractLines.Text(), segment.dataStart, kEndDataMarker, ConversionThreads(),
+                       FExtractLines.Index());
     segment.hasEnd = end.has_value();
     segment.dataEnd = end.value_or(0);
     return segment;
+}
+
+// The data segment's lines, counted from the extract's index where it has one; on several
+// threads every chunk's end is marked too.
+std::size_t VerificationRun::CountDataLines(std::string_view data, std::size_t fields,
+                                            std::vector<std::size_t>& cuts) const {
+    const bool marked = ConversionThreads() > 1;
+    const std::size_t every = marked ? ChunkRecords(fields) * fields : std::numeric_limits<std::size_t>::max();
+    if (!FExtractLines.Index().ends.empty()) {
+        return CountLines(data, every, cuts, FExtractLines.Index());
+    }
+    return marked ? CountLines(data, every, cuts, ConversionThreads()) : CountLines(data);
 }
 
 VerificationRun::Selection VerificationRun::SelectedFields() const {
@@ -480,9 +495,7 @@ void VerificationRun::VerifyDataSegment() {
     // The lines are counted for rule D5; the count marks where the chunks of a pool of
     // threads will be cut on the way.
     std::vector<std::size_t> cuts;
-    const std::size_t n = ConversionThreads() > 1
-                              ? CountLines(data, ChunkRecords(r) * r, cuts, ConversionThreads())
-                              : CountLines(data);
+    const std::size_t n = CountDataLines(data, r, cuts);
     if (n % r != 0) {
         Reject(SegmentRule::D5,
                "Field allocation error.\r\n\r\nTotal fields required per record = " + Decimal(r) +

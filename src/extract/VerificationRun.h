@@ -173,6 +173,8 @@ private:
     void FailIfExtractChanged() const;
     DataSegment FindDataSegment() const;
     Selection SelectedFields() const;
+    std::size_t CountDataLines(std::string_view data, std::size_t fields,
+                               std::vector<std::size_t>& cuts) const;
     void PrepareOutput();
     void BeginObserving(IRecordObserver& observer, const DataSegment& segment, Selection& selection,
                         std::size_t records);

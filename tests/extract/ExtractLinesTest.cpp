@@ -165,6 +165,61 @@ TEST(ExtractLines, TextsScannedInPartsGiveWhatOnePartGives) {
     }
 }
 
+// A long text is indexed as it is read: counting a part of it from the index, and looking
+// for a "{" past the groups that hold none, give what scanning the part itself gives, for
+// parts that begin and end anywhere (a CR LF split across a group's end included), and
+// whatever NUL cuts the text short.
+TEST(ExtractLines, IndexedTextCountsAndFindsAsAScanDoes) {
+    std::string text;
+    std::uint32_t state = 4242;
+    const auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 16; };
+    const char* const pieces[] = {"\r", "\n", "\r\n", "value\r\n", "12.50\r\n", "{END DATA}\r\n"};
+    while (text.size() < kPartedScanBytes + 3 * kIndexGroupBytes + 77) {
+        const std::size_t piece = next() % 20000;
+        text += pieces[piece == 0 ? 5 : piece % 5];  // a "{" in one group of ten or so
+    }
+    const std::size_t nuls[] = {text.size(), text.size() - 5, 40 * kIndexGroupBytes,
+                                40 * kIndexGroupBytes + 1, 100};
+    for (const std::size_t nul : nuls) {
+        std::string bytes = text;
+        if (nul < bytes.size()) bytes[nul] = '\0';
+        ExtractLines lines;
+        lines.Assign(FileContent(bytes), 2);
+        const std::string_view all = lines.Text();
+        ASSERT_EQ(all.size(), nul);
+        if (nul < kPartedScanBytes) continue;
+        ASSERT_FALSE(lines.Index().ends.empty());
+        for (int i = 0; i < 40; ++i) {
+            std::size_t from = next() * 97 % all.size();
+            std::size_t to = next() * 101 % all.size();
+            if (i == 0) from = 0, to = all.size();
+            if (i == 1) from = kIndexGroupBytes - 1, to = 30 * kIndexGroupBytes + 1;
+            if (i == 2) {
+                // A part that ends between the CR and the LF of a group's last byte.
+                from = 3;
+                to = kIndexGroupBytes;
+                while (to + 1 < all.size() && !(all[to - 1] == '\r' && all[to] == '\n')) {
+                    to += kIndexGroupBytes;
+                }
+                ASSERT_LT(to + 1, all.size());
+            }
+            if (from > to) std::swap(from, to);
+            const std::string_view part = all.substr(from, to - from);
+            const std::size_t every = i % 2 == 0 ? 1000 : 7;
+            std::vector<std::size_t> scanned;
+            std::vector<std::size_t> indexed;
+            ASSERT_EQ(CountLines(part, every, indexed, lines.Index()),
+                      CountLines(part, every, scanned, 1))
+                << from << " " << to;
+            ASSERT_TRUE(indexed == scanned) << from << " " << to;
+            const std::size_t brace = all.substr(0, to).find('{', from);
+            ASSERT_EQ(FindBrace(all, from, to, lines.Index()),
+                      brace == std::string_view::npos ? to : brace)
+                << from << " " << to;
+        }
+    }
+}
+
 TEST(ExtractLines, LongLinesAndEndsAtEveryPosition) {
     for (std::size_t at = 0; at < 20; ++at) {
         std::string text(24, 'v');
