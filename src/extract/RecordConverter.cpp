@@ -243,6 +243,13 @@ bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
         if (!lines.Next(line)) line = {};
         if (onlyTold && !field.mayReject && !field.watched) continue;
         const std::string_view value = TrimBlanksView(line);
+        if (onlyTold && field.plainAmountsAtEnd && readsPlainAmounts_) {
+            std::int64_t amount = 0;
+            if (ReadPlainAmountOf(field.amountCode, value, amount)) {
+                plainAmounts_.push_back({field.index, amount});
+                continue;
+            }
+        }
         const ConversionOutcome outcome = field.rule(value, context_, output_[field.index]);
         if (value.size() >= kLongValueBytes) [[unlikely]] {
             hadLongValue_ = true;

@@ -109,4 +109,49 @@ inline char* WritePlainAmountOf(char code, std::string_view value, char* out) {
                        : WritePlainAmount<'C'>(value, out, minus, point);
 }
 
+// The ten-thousandths of an amount of code 'c' or 'C' in a common form that loses no sign,
+// read where it lies under a "." decimal separator, without writing it: what ReadPlainAmount
+// makes of the text the rule stores. False for any other value.
+inline bool ReadPlainAmountOf(char code, std::string_view value, std::int64_t& amount) {
+    const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    if (value.size() >= kPlainAmountBytes) return false;
+    const char* in = value.data();
+    const char* const end = in + value.size();
+    bool minus = false;
+    for (; in != end && (*in == '$' || *in == '+' || *in == '-'); ++in) {
+        if (*in != '-') continue;
+        if (minus || code == 'c') return false;  // code 'c' drops a sign
+        minus = true;
+    }
+    std::uint64_t number = 0;
+    std::ptrdiff_t integerDigits = 0;
+    for (; in != end && digit(*in); ++in, ++integerDigits) number = number * 10 + (*in - '0');
+    if (integerDigits == 0) return false;
+    if (in != end && *in == ',') {
+        if (integerDigits > 3) return false;
+        while (in != end && *in == ',') {
+            if (end - in < 4 || !digit(in[1]) || !digit(in[2]) || !digit(in[3])) return false;
+            number = number * 1000 + static_cast<std::uint64_t>((in[1] - '0') * 100 +
+                                                                (in[2] - '0') * 10 + (in[3] - '0'));
+            in += 4;
+            integerDigits += 3;
+        }
+        if (in != end && digit(*in)) return false;
+    }
+    if (integerDigits > 14) return false;
+    std::size_t decimals = 0;
+    if (in != end && *in == '.') {
+        for (++in; in != end && digit(*in); ++in) {
+            if (++decimals > 4) return false;
+            number = number * 10 + static_cast<std::uint64_t>(*in - '0');
+        }
+        if (decimals == 0) return false;
+    }
+    if (in != end) return false;
+    static constexpr std::uint64_t kScale[] = {10000, 1000, 100, 10, 1};
+    number *= kScale[decimals];
+    amount = minus ? -static_cast<std::int64_t>(number) : static_cast<std::int64_t>(number);
+    return true;
+}
+
 }  // namespace ql

@@ -2,6 +2,7 @@
 
 #include "values/Conversions.h"
 #include "values/Normalisers.h"
+#include "values/PlainAmount.h"
 #include "values/StringHelpers.h"
 
 #include <gtest/gtest.h>
@@ -402,6 +403,12 @@ void ExpectConvertsAsInFull(char code, const std::string& value, const ql::Value
         ASSERT_TRUE(ql::ReadPlainAmount(stored, amount)) << code << " [" << value << "]";
         ASSERT_EQ(outcome.amount, amount) << code << " [" << value << "]";
         ASSERT_TRUE(code == 'C' || trimmed.find('-') == std::string::npos) << value;
+    }
+    // Read where it lies, the same amount is read plainly or not, to the same value.
+    if (context.settings.decimalSeparator == '.') {
+        std::int64_t amount = 0;
+        ASSERT_EQ(ql::ReadPlainAmountOf(code, trimmed, amount), outcome.readPlainly) << value;
+        if (outcome.readPlainly) ASSERT_EQ(amount, outcome.amount) << value;
     }
 }
 
