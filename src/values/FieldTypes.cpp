@@ -522,8 +522,24 @@ inline ConversionOutcome ConvertWith(const FieldType& type, std::string_view tri
     return RunRule(type, context, stored);
 }
 
+// What IndicatorRule stores for an indicator it accepts, found without copying the value:
+// "" or "X"; nullptr for a value it would reject or one of more than five bytes.
+inline const char* ShortIndicator(std::string_view value) {
+    if (value.size() > 5) return nullptr;
+    char upper[5];
+    for (std::size_t i = 0; i < value.size(); ++i) upper[i] = UpperCaseAscii(value[i]);
+    const std::string_view word(upper, value.size());
+    for (const std::string_view no : {"", "NULL", "0", "N", "F", "FALSE", "NO"}) {
+        if (word == no) return "";
+    }
+    for (const std::string_view yes : {"X", "1", "Y", "T", "TRUE", "YES"}) {
+        if (word == yes) return "X";
+    }
+    return nullptr;
+}
+
 // The conversion of one row of the table, its row fixed when compiled. Amounts in their
-// common forms under a "." decimal separator skip the full rule.
+// common forms under a "." decimal separator, and short indicators, skip the full rule.
 template <std::size_t kRow>
 ConversionOutcome ConvertByRow(std::string_view trimmedValue, const ValueContext& context,
                                std::string& stored) {
@@ -540,6 +556,12 @@ ConversionOutcome ConvertByRow(std::string_view trimmedValue, const ValueContext
                     (kCode == 'C' || !minus) && TenThousandths(text, point, end, outcome.amount);
                 return outcome;
             }
+        }
+    }
+    if constexpr (kCode == 'I') {
+        if (const char* indicator = ShortIndicator(trimmedValue)) {
+            stored.assign(indicator);
+            return {};
         }
     }
     return ConvertWith(kFieldTypes[kRow], trimmedValue, context, stored);

@@ -431,6 +431,31 @@ TEST(ConvertValueTest, AmountShortcutAgreesWithTheFullConversion) {
     }
 }
 
+// Short indicators take a shortcut too; it agrees with cleaning the value in full, for the
+// words of both lists in any letter case, and for others.
+TEST(ConvertValueTest, IndicatorShortcutAgreesWithTheFullConversion) {
+    const char* const words[] = {"",  "y", "yes", "no", "n",    "true", "false", "t",  "f",
+                                 "1", "0", "x",   "null", "nul", "yess", "2",    "xx", "on"};
+    std::uint32_t state = 7;
+    const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 16; };
+    for (const char* word : words) {
+        for (int variant = 0; variant < 8; ++variant) {
+            std::string value = word;
+            for (char& ch : value) {
+                if (next() % 2 == 0) ch = ql::UpperCaseAscii(ch);
+            }
+            std::string expected = value;
+            ql::CleanIndicator(expected);
+            const bool reads = expected.empty() || expected == "X";
+            std::string stored = "left over";
+            const ql::ConversionOutcome outcome =
+                ql::ConvertValue('I', value, ql::ValueContext(), stored);
+            ASSERT_EQ(outcome.accepted, reads) << value;
+            if (reads) ASSERT_EQ(stored, expected) << value;
+        }
+    }
+}
+
 // The same on amounts built the way people write them: signs and "$" in front, digits
 // grouped in thousands (some groups one digit short or long), a fraction, a stray byte.
 TEST(ConvertValueTest, AmountShortcutAgreesOnAmountsAsWritten) {
