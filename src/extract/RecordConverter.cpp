@@ -83,6 +83,22 @@ void Replace(CommaLines& out, std::size_t at, std::size_t& end, std::string_view
     end = at + text.size();
 }
 
+// A copy of a cursor that the compiler may keep in registers while the bytes read are
+// stored (a byte stored through a char pointer could be the cursor itself), handed back
+// to the cursor when it goes.
+class ScopedCursor {
+public:
+    explicit ScopedCursor(LineCursor& lines) : lines_(lines), copy_(lines) {}
+    ScopedCursor(const ScopedCursor&) = delete;
+    ScopedCursor& operator=(const ScopedCursor&) = delete;
+    ~ScopedCursor() { lines_ = copy_; }
+    LineCursor* operator->() const { return &copy_; }
+
+private:
+    LineCursor& lines_;
+    mutable LineCursor copy_;
+};
+
 // Writes a line at the end of CommaLines through a pointer of its own: the lines' fields
 // are only read again when their room runs out, not after every byte written (a byte
 // written through a char pointer could be any of them).
@@ -198,9 +214,10 @@ bool RecordConverter::WritesLine(LineCursor& lines, CommaLines& out) {
 }
 
 bool RecordConverter::Accepts(LineCursor& lines) {
+    LineCursor cursor = lines;  // a copy of its own stays in registers
     for (const PlannedField& field : plan_.fields) {
         std::string_view line;
-        if (!lines.Next(line)) line = {};
+        if (!cursor.Next(line)) line = {};
         if (!field.mayReject) continue;
         const std::string_view value = TrimBlanksView(line);
         if (field.amountCode != 0 && readsPlainAmounts_ && value.size() < kPlainAmountBytes) {
@@ -211,6 +228,7 @@ bool RecordConverter::Accepts(LineCursor& lines) {
         if (scratch_.capacity() >= kLongValueBytes) [[unlikely]] std::string().swap(scratch_);
         if (!accepted) return false;
     }
+    lines = cursor;
     return true;
 }
 
@@ -237,10 +255,11 @@ bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
     // A watched record whose output goes nowhere: a value that every rule accepts and
     // that the observer does not watch changes nothing it is told.
     const bool onlyTold = observer_ != nullptr && record < outputFrom_;
+    const ScopedCursor cursor(lines);
     for (std::size_t q = 0; q < plan_.fields.size(); ++q) {
         const PlannedField& field = plan_.fields[q];
         std::string_view line;
-        if (!lines.Next(line)) line = {};
+        if (!cursor->Next(line)) line = {};
         if (onlyTold && !field.mayReject && !field.watched) continue;
         const std::string_view value = TrimBlanksView(line);
         if (onlyTold && field.plainAmountsAtEnd && readsPlainAmounts_) {
