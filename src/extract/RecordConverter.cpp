@@ -184,7 +184,7 @@ bool RecordConverter::WritesLine(LineCursor& lines, CommaLines& out) {
         if (value.size() >= kLongValueBytes) [[unlikely]] return false;
         // An amount in a common form goes into the line as it is read: it needs no quotes.
         if (field.amountCode != 0 && readsPlainAmounts && value.size() < kPlainAmountBytes) {
-            if (char* end = WritePlainAmountOf(field.amountCode, value, writer.Room(value.size()))) {
+            if (char* end = WritePlainAmountOf(field.amountCode, value, writer.Room(value.size() + 1))) {
                 writer.Use(end);
                 continue;
             }

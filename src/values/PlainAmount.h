@@ -19,10 +19,11 @@ inline constexpr std::size_t kPlainAmountBytes = 48;
 
 // An amount in its most common forms, read in one pass where it lies: optional "$", "+"
 // and (one for code 'C') "-" first, 1 to 14 integer digits written plainly or grouped in
-// thousands by ",", then optionally "." and digits. Writes what the rule of code kCode
-// stores under a "." decimal separator and returns its end, or nullptr for any other
-// value, which then takes the full rule. `out` has room for value.size() bytes. `minus` tells whether
-// the value had a "-" (which code 'c' drops), `point` where the "." was written, if any.
+// thousands by ",", then optionally "." and digits; or nothing at all, stored as "0".
+// Writes what the rule of code kCode stores under a "." decimal separator and returns its
+// end, or nullptr for any other value, which then takes the full rule. `out` has room for
+// value.size() + 1 bytes. `minus` tells whether the value had a "-" (which code 'c'
+// drops), `point` where the "." was written, if any.
 template <char kCode>
 [[gnu::always_inline]] inline char* WritePlainAmount(std::string_view value, char* out,
                                                      bool& minus, const char*& point) {
@@ -31,6 +32,10 @@ template <char kCode>
     const char* const end = in + value.size();
     minus = false;
     point = nullptr;
+    if (in == end) {  // an empty amount is stored as "0"
+        *out = '0';
+        return out + 1;
+    }
     for (; in != end && (*in == '$' || *in == '+' || *in == '-'); ++in) {
         if (*in != '-') continue;
         if (kCode == 'C') {
@@ -115,6 +120,10 @@ inline char* WritePlainAmountOf(char code, std::string_view value, char* out) {
 inline bool ReadPlainAmountOf(char code, std::string_view value, std::int64_t& amount) {
     const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
     if (value.size() >= kPlainAmountBytes) return false;
+    if (value.empty()) {  // stored as "0"
+        amount = 0;
+        return true;
+    }
     const char* in = value.data();
     const char* const end = in + value.size();
     bool minus = false;
