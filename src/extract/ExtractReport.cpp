@@ -457,7 +457,7 @@ void ExtractReportBuilder::NoteAmount(const ValueEvent& event) {
         if (!plain && !IsPlainDecimal(event.stored)) {
             AddNotice(event, NoticeKind::AsWritten, event.stored);
         }
-        amount = AmountOf(event.stored, context_.settings);
+        amount = event.amount != nullptr ? *event.amount : AmountOf(event.stored, context_.settings);
     }
     if (totalOfField_[event.index] >= 0) {
         recordAmounts_[static_cast<std::size_t>(totalOfField_[event.index])] = amount;

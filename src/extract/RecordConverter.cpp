@@ -314,6 +314,7 @@ void RecordConverter::Tell(std::size_t record, std::size_t position, const Plann
     if (outcome.accepted) event.stored = outcome.storedIsValue ? value : output_[field.index];
     event.errorPhrase = outcome.errorPhrase;
     event.tinType = outcome.tinType;
+    if (outcome.amountKnown) event.amount = &outcome.amount;
     observer_->Value(event);
 }
 

@@ -37,6 +37,8 @@ struct ValueEvent {
     std::string_view stored;       // when accepted: the text stored
     std::string_view errorPhrase;  // when rejected: the code's phrase, ending in a blank
     std::string_view tinType;      // code 'N': the TIN type its shape gave, or empty
+    // Codes 'c' and 'C', when the rule read it: what ParseCurrency reads from `stored`.
+    const std::int64_t* amount = nullptr;
 };
 
 // An accepted amount of a watched field handed over at its record's end instead of as a

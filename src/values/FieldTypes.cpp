@@ -97,12 +97,21 @@ bool CommaRule(std::string_view value, const ValueContext& context) {
     return !HoldsComma(value) || !HoldsMisreadComma(value, context.settings.decimalSeparator);
 }
 
+// The amount rule; where it parses the cleaned amount, `amount` receives what it read.
 template <char kCode>
-bool CurrencyRule(std::string& stored, const ValueContext& context, std::string_view&) {
+bool ReadCurrency(std::string& stored, const ValueContext& context,
+                  std::optional<std::int64_t>& amount) {
     if (!CommaRule(stored, context)) return false;
     if (CleanPlainAmount<kCode>(stored, context.settings.decimalSeparator)) return true;
     CleanCurrency(stored, kCode);
-    return ParseCurrency(stored, context.settings).has_value();
+    amount = ParseCurrency(stored, context.settings);
+    return amount.has_value();
+}
+
+template <char kCode>
+bool CurrencyRule(std::string& stored, const ValueContext& context, std::string_view&) {
+    std::optional<std::int64_t> amount;
+    return ReadCurrency<kCode>(stored, context, amount);
 }
 
 bool WholeNumberRule(std::string& stored, const ValueContext& context, std::string_view&) {
@@ -552,10 +561,20 @@ ConversionOutcome ConvertByRow(std::string_view trimmedValue, const ValueContext
             if (char* end = WritePlainAmount<kCode>(trimmedValue, text, minus, point)) {
                 stored.assign(text, static_cast<std::size_t>(end - text));
                 ConversionOutcome outcome;
-                outcome.readPlainly =
-                    (kCode == 'C' || !minus) && TenThousandths(text, point, end, outcome.amount);
+                outcome.amountKnown = TenThousandths(text, point, end, outcome.amount);
+                outcome.readPlainly = outcome.amountKnown && (kCode == 'C' || !minus);
                 return outcome;
             }
+        }
+        // Any other short amount by the full rule, keeping what it parsed.
+        if (trimmedValue.size() < kLongValueBytes) {
+            stored.assign(trimmedValue);
+            std::optional<std::int64_t> amount;
+            if (!ReadCurrency<kCode>(stored, context, amount)) return Rejection(kFieldTypes[kRow]);
+            ConversionOutcome outcome;
+            outcome.amountKnown = amount.has_value();
+            outcome.amount = amount.value_or(0);
+            return outcome;
         }
     }
     if constexpr (kCode == 'I') {

@@ -121,7 +121,10 @@ struct ConversionOutcome {
     // dropped), and that ReadPlainAmount reads from the stored text as `amount`. Not every
     // such amount is marked.
     bool readPlainly = false;
-    std::int64_t amount = 0;  // in ten-thousandths, when read plainly
+    // Codes 'c' and 'C': `amount` holds what ParseCurrency reads from the stored text, in
+    // ten-thousandths (always when read plainly; not every accepted amount has it).
+    bool amountKnown = false;
+    std::int64_t amount = 0;
 };
 
 // Converts one trimmed value by the rule of its field type code. On acceptance

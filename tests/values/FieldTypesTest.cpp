@@ -404,6 +404,10 @@ void ExpectConvertsAsInFull(char code, const std::string& value, const ql::Value
         ASSERT_EQ(outcome.amount, amount) << code << " [" << value << "]";
         ASSERT_TRUE(code == 'C' || trimmed.find('-') == std::string::npos) << value;
     }
+    // What the rule read of an accepted amount is what reading the stored text gives.
+    if (outcome.accepted && outcome.amountKnown) {
+        ASSERT_EQ(outcome.amount, ql::ParseCurrency(stored, context.settings).value()) << value;
+    }
     // Read where it lies, the same amount is read plainly or not, to the same value.
     if (context.settings.decimalSeparator == '.') {
         std::int64_t amount = 0;
