@@ -184,15 +184,14 @@ std::size_t CountLines(std::string_view text, std::size_t every, std::vector<std
 std::size_t CountLines(std::string_view part, std::size_t every, std::vector<std::size_t>& marks,
                        const LineIndex& index) {
     constexpr std::size_t kGroup = kIndexGroupBytes;
+    if (index.base == nullptr) return CountLines(part, every, marks, 1);
     const auto begin = static_cast<std::size_t>(part.data() - index.base);
     const std::size_t end = begin + part.size();
     // The groups wholly inside the part whose last byte is not the part's: a CR there
     // looks at the byte after it as the part does.
     const std::size_t first = (begin + kGroup - 1) / kGroup;
     const std::size_t last = std::min(end > 0 ? (end - 1) / kGroup : 0, index.ends.size());
-    if (index.base == nullptr || first >= last) {
-        return CountLines(part, every, marks, 1);
-    }
+    if (first >= last) return CountLines(part, every, marks, 1);
     std::size_t lines = 0;
     std::size_t due = every;  // the line end to mark next
     // The line ends of the part's bytes [from, ...), each mark due among them found by
