@@ -94,42 +94,14 @@ struct GroupScan {
     bool brace = false;
 };
 
-// The bytes [from, to) of a text of `size` bytes in one pass, as CountLineEnds counts them.
+// The bytes [from, to) of a text of `size` bytes, its line ends as CountLineEnds counts
+// them. A group is small enough to stay in the processor's cache: the looks for a NUL and a
+// "{" after the count read it from there.
 GroupScan ScanGroup(const char* bytes, std::size_t from, std::size_t to, std::size_t size) {
     GroupScan scan;
-    std::size_t at = from;
-#if QL_LINE_SCAN_SSE2
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i brace = _mm_set1_epi8('{');
-    const __m128i zero = _mm_setzero_si128();
-    __m128i nuls = zero;
-    __m128i braces = zero;
-    const auto fits = [&] { return at + 16 <= to && at + 17 <= size; };
-    while (fits()) {
-        __m128i lanes = zero;
-        for (int blocks = 0; blocks < 255 && fits(); ++blocks, at += 16) {
-            const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 1));
-            const __m128i lfs = _mm_cmpeq_epi8(word, lf);
-            const __m128i loneCrs =
-                _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(word, cr));
-            lanes = _mm_sub_epi8(lanes, _mm_or_si128(lfs, loneCrs));  // a match is -1
-            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(word, zero));
-            braces = _mm_or_si128(braces, _mm_cmpeq_epi8(word, brace));
-        }
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        scan.ends += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                     static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
-    }
-    scan.nul = _mm_movemask_epi8(nuls) != 0;
-    scan.brace = _mm_movemask_epi8(braces) != 0;
-#endif
-    for (; at < to; ++at) {
-        if (EndsLineAt(bytes, at, size)) ++scan.ends;
-        scan.nul = scan.nul || bytes[at] == '\0';
-        scan.brace = scan.brace || bytes[at] == '{';
-    }
+    scan.ends = CountLineEnds(bytes, from, to, size);
+    scan.nul = std::memchr(bytes + from, '\0', to - from) != nullptr;
+    scan.brace = std::memchr(bytes + from, '{', to - from) != nullptr;
     return scan;
 }
 
