@@ -110,9 +110,33 @@ std::size_t UnendedLastLine(std::string_view text) {
     return !text.empty() && !IsLineEnd(text.back()) ? 1 : 0;
 }
 
-// The bytes counted at once between two looks at whether a mark is due: a mark costs a
-// walk through one such group.
-constexpr std::size_t kMarkGroupBytes = std::size_t{16} << 10;
+// Adds up the line ends of a text's groups in order and marks every `every`-th one: where
+// a mark is due in a group, the lines before it are skipped a word at a time.
+class LineMarks {
+public:
+    LineMarks(std::string_view text, std::size_t every, std::vector<std::size_t>& marks)
+        : text_(text), every_(every), due_(every), marks_(marks) {}
+    // The group of `ends` line ends that begins at `from`.
+    void Add(std::size_t from, std::size_t ends) {
+        const std::size_t linesAfter = lines_ + ends;
+        while (due_ <= linesAfter) {
+            from += SkipLines(text_.substr(from), due_ - lines_);
+            marks_.push_back(from);
+            lines_ = due_;
+            due_ += every_;
+        }
+        lines_ = linesAfter;
+    }
+    // Every line, a last one without a line end included.
+    std::size_t Lines() const { return lines_ + UnendedLastLine(text_); }
+
+private:
+    std::string_view text_;
+    std::size_t every_;
+    std::size_t due_;  // the line end to mark next
+    std::size_t lines_ = 0;
+    std::vector<std::size_t>& marks_;
+};
 
 }  // namespace
 
@@ -121,36 +145,26 @@ std::size_t CountLines(std::string_view text) {
 }
 
 // The line ends are counted group by group, the groups shared out among the parts; then
-// the groups' counts are added up in order, and a group where a mark is due is walked.
+// the groups' counts are added up in order, marking on the way.
 std::size_t CountLines(std::string_view text, std::size_t every, std::vector<std::size_t>& marks,
                        unsigned threads) {
     const char* bytes = text.data();
     const std::size_t size = text.size();
-    const std::size_t groups = (size + kMarkGroupBytes - 1) / kMarkGroupBytes;
+    const std::size_t groups = (size + kIndexGroupBytes - 1) / kIndexGroupBytes;
     std::vector<std::size_t> groupEnds(groups);
     const unsigned parts = size < kPartedScanBytes ? 1 : std::max(1u, threads);
     RunInParts(parts, [&](unsigned part) {
         const std::size_t last = part + 1 == parts ? groups : groups / parts * (part + 1);
         for (std::size_t group = groups / parts * part; group < last; ++group) {
-            const std::size_t at = group * kMarkGroupBytes;
-            groupEnds[group] = CountLineEnds(bytes, at, std::min(size, at + kMarkGroupBytes), size);
+            const std::size_t at = group * kIndexGroupBytes;
+            groupEnds[group] = CountLineEnds(bytes, at, std::min(size, at + kIndexGroupBytes), size);
         }
     });
-    std::size_t lines = 0;
-    std::size_t due = every;  // the line end to mark next
+    LineMarks counted(text, every, marks);
     for (std::size_t group = 0; group < groups; ++group) {
-        const std::size_t linesAfter = lines + groupEnds[group];
-        // Each mark due in the group: the line ends before it skipped a word at a time.
-        std::size_t from = group * kMarkGroupBytes;
-        while (due <= linesAfter) {
-            from += SkipLines(text.substr(from), due - lines);
-            marks.push_back(from);
-            lines = due;
-            due += every;
-        }
-        lines = linesAfter;
+        counted.Add(group * kIndexGroupBytes, groupEnds[group]);
     }
-    return lines + UnendedLastLine(text);
+    return counted.Lines();
 }
 
 std::size_t CountLines(std::string_view part, std::size_t every, std::vector<std::size_t>& marks,
@@ -164,26 +178,15 @@ std::size_t CountLines(std::string_view part, std::size_t every, std::vector<std
     const std::size_t first = (begin + kGroup - 1) / kGroup;
     const std::size_t last = std::min(end > 0 ? (end - 1) / kGroup : 0, index.ends.size());
     if (first >= last) return CountLines(part, every, marks, 1);
-    std::size_t lines = 0;
-    std::size_t due = every;  // the line end to mark next
-    // The line ends of the part's bytes [from, ...), each mark due among them found by
-    // skipping lines a word at a time.
-    const auto walk = [&](std::size_t from, std::size_t ends) {
-        const std::size_t linesAfter = lines + ends;
-        while (due <= linesAfter) {
-            from += SkipLines(part.substr(from), due - lines);
-            marks.push_back(from);
-            lines = due;
-            due += every;
-        }
-        lines = linesAfter;
-    };
+    LineMarks counted(part, every, marks);
     const std::size_t head = first * kGroup - begin;
-    walk(0, CountLineEnds(part.data(), 0, head, part.size()));
-    for (std::size_t group = first; group < last; ++group) walk(group * kGroup - begin, index.ends[group]);
+    counted.Add(0, CountLineEnds(part.data(), 0, head, part.size()));
+    for (std::size_t group = first; group < last; ++group) {
+        counted.Add(group * kGroup - begin, index.ends[group]);
+    }
     const std::size_t tail = last * kGroup - begin;
-    walk(tail, CountLineEnds(part.data(), tail, part.size(), part.size()));
-    return lines + UnendedLastLine(part);
+    counted.Add(tail, CountLineEnds(part.data(), tail, part.size(), part.size()));
+    return counted.Lines();
 }
 
 std::size_t FindBrace(std::string_view text, std::size_t from, std::size_t to,

@@ -107,6 +107,7 @@ struct LineIndex {
     std::vector<std::uint32_t> ends;   // line ends per group
     std::vector<std::uint8_t> braces;  // 1 where the group holds a "{"
 };
+// The bytes of a group, of the index and of a line count in parts alike.
 inline constexpr std::size_t kIndexGroupBytes = std::size_t{16} << 10;
 
 // CountLines with marks, of a part of the text that `index` was made of: the groups the
