@@ -17,57 +17,90 @@ namespace ql {
 // Amounts shorter than this may be read in one pass.
 inline constexpr std::size_t kPlainAmountBytes = 48;
 
-// An amount in its most common forms, read in one pass where it lies: optional "$", "+"
-// and (one for code 'C') "-" first, 1 to 14 integer digits written plainly or grouped in
-// thousands by ",", then optionally "." and digits; or nothing at all, stored as "0".
-// Writes what the rule of code kCode stores under a "." decimal separator and returns its
-// end, or nullptr for any other value, which then takes the full rule. `out` has room for
-// value.size() + 1 bytes. `minus` tells whether the value had a "-" (which code 'c'
+// Reads an amount in its most common forms where it lies: optional "$", "+" and "-" first,
+// 1 to 14 integer digits written plainly or grouped in thousands by ",", then optionally
+// "." and digits. Hands what a rule keeps of it to `sink`: Minus() for each "-", Digit()
+// for each integer digit, Point() for the "." and FractionDigit() for each digit after it;
+// one that returns false gives the value up. False for a value of any other form.
+template <typename Sink>
+[[gnu::always_inline]] inline bool ScanPlainAmount(std::string_view value, Sink& sink) {
+    const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
+    const char* in = value.data();
+    const char* const end = in + value.size();
+    for (; in != end && (*in == '$' || *in == '+' || *in == '-'); ++in) {
+        if (*in == '-' && !sink.Minus()) return false;
+    }
+    const char* const integerStart = in;
+    while (in != end && digit(*in)) sink.Digit(*in++);
+    std::ptrdiff_t integerDigits = in - integerStart;
+    if (integerDigits == 0) return false;
+    if (in != end && *in == ',') {
+        if (integerDigits > 3) return false;
+        while (in != end && *in == ',') {
+            if (end - in < 4 || !digit(in[1]) || !digit(in[2]) || !digit(in[3])) return false;
+            sink.Digit(in[1]);
+            sink.Digit(in[2]);
+            sink.Digit(in[3]);
+            in += 4;
+            integerDigits += 3;
+        }
+        if (in != end && digit(*in)) return false;
+    }
+    if (integerDigits > 14) return false;
+    if (in != end && *in == '.') {
+        if (!sink.Point()) return false;
+        for (++in; in != end && digit(*in); ++in) {
+            if (!sink.FractionDigit(*in)) return false;
+        }
+    }
+    return in == end;
+}
+
+// Writes what the rule of code kCode stores: one "-" kept first for code 'C', every "-"
+// dropped for code 'c'.
+template <char kCode>
+struct PlainAmountText {
+    char* out;
+    const char* point = nullptr;
+    bool minus = false;
+
+    bool Minus() {
+        if (kCode == 'C') {
+            if (minus) return false;
+            *out++ = '-';
+        }
+        minus = true;
+        return true;
+    }
+    void Digit(char ch) { *out++ = ch; }
+    bool Point() {
+        point = out;
+        *out++ = '.';
+        return true;
+    }
+    bool FractionDigit(char ch) {
+        *out++ = ch;
+        return true;
+    }
+};
+
+// An amount in its most common forms (see ScanPlainAmount), or nothing at all, stored as
+// "0". Writes what the rule of code kCode stores under a "." decimal separator and returns
+// its end, or nullptr for any other value, which then takes the full rule. `out` has room
+// for value.size() + 1 bytes. `minus` tells whether the value had a "-" (which code 'c'
 // drops), `point` where the "." was written, if any.
 template <char kCode>
 [[gnu::always_inline]] inline char* WritePlainAmount(std::string_view value, char* out,
                                                      bool& minus, const char*& point) {
-    const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
-    const char* in = value.data();
-    const char* const end = in + value.size();
-    minus = false;
-    point = nullptr;
-    if (in == end) {  // an empty amount is stored as "0"
-        *out = '0';
-        return out + 1;
+    PlainAmountText<kCode> text{out};
+    if (value.empty()) {
+        *text.out++ = '0';
+    } else if (!ScanPlainAmount(value, text)) {
+        return nullptr;
     }
-    for (; in != end && (*in == '$' || *in == '+' || *in == '-'); ++in) {
-        if (*in != '-') continue;
-        if (kCode == 'C') {
-            if (minus) return nullptr;
-            *out++ = '-';
-        }
-        minus = true;
-    }
-    const char* const integerStart = in;
-    while (in != end && digit(*in)) *out++ = *in++;
-    std::ptrdiff_t integerDigits = in - integerStart;
-    if (integerDigits == 0) return nullptr;
-    if (in != end && *in == ',') {
-        if (integerDigits > 3) return nullptr;
-        while (in != end && *in == ',') {
-            if (end - in < 4 || !digit(in[1]) || !digit(in[2]) || !digit(in[3])) return nullptr;
-            out[0] = in[1];
-            out[1] = in[2];
-            out[2] = in[3];
-            out += 3;
-            in += 4;
-            integerDigits += 3;
-        }
-        if (in != end && digit(*in)) return nullptr;
-    }
-    if (integerDigits > 14) return nullptr;
-    if (in != end && *in == '.') {
-        point = out;
-        *out++ = *in++;
-        while (in != end && digit(*in)) *out++ = *in++;
-    }
-    return in == end ? out : nullptr;
+    minus = text.minus;
+    point = text.point;
+    return text.out;
 }
 
 // The value of eight ASCII digits, all at once.
@@ -114,53 +147,51 @@ inline char* WritePlainAmountOf(char code, std::string_view value, char* out) {
                        : WritePlainAmount<'C'>(value, out, minus, point);
 }
 
-// The ten-thousandths of an amount of code 'c' or 'C' in a common form that loses no sign,
-// read where it lies under a "." decimal separator, without writing it: what ReadPlainAmount
-// makes of the text the rule stores. False for any other value.
-inline bool ReadPlainAmountOf(char code, std::string_view value, std::int64_t& amount) {
-    const auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
-    if (value.size() >= kPlainAmountBytes) return false;
-    if (value.empty()) {  // stored as "0"
-        amount = 0;
+// The ten-thousandths of an amount in a common form that loses no sign: digits summed as
+// they come, at most four after the point and at least one.
+template <char kCode>
+struct PlainAmountValue {
+    std::uint64_t number = 0;
+    std::size_t decimals = 0;
+    bool point = false;
+    bool minus = false;
+
+    bool Minus() {
+        if (kCode == 'c' || minus) return false;  // code 'c' drops a sign
+        minus = true;
         return true;
     }
-    const char* in = value.data();
-    const char* const end = in + value.size();
-    bool minus = false;
-    for (; in != end && (*in == '$' || *in == '+' || *in == '-'); ++in) {
-        if (*in != '-') continue;
-        if (minus || code == 'c') return false;  // code 'c' drops a sign
-        minus = true;
+    void Digit(char ch) { number = number * 10 + static_cast<std::uint64_t>(ch - '0'); }
+    bool Point() {
+        point = true;
+        return true;
     }
-    std::uint64_t number = 0;
-    std::ptrdiff_t integerDigits = 0;
-    for (; in != end && digit(*in); ++in, ++integerDigits) number = number * 10 + (*in - '0');
-    if (integerDigits == 0) return false;
-    if (in != end && *in == ',') {
-        if (integerDigits > 3) return false;
-        while (in != end && *in == ',') {
-            if (end - in < 4 || !digit(in[1]) || !digit(in[2]) || !digit(in[3])) return false;
-            number = number * 1000 + static_cast<std::uint64_t>((in[1] - '0') * 100 +
-                                                                (in[2] - '0') * 10 + (in[3] - '0'));
-            in += 4;
-            integerDigits += 3;
-        }
-        if (in != end && digit(*in)) return false;
+    bool FractionDigit(char ch) {
+        if (++decimals > 4) return false;
+        Digit(ch);
+        return true;
     }
-    if (integerDigits > 14) return false;
-    std::size_t decimals = 0;
-    if (in != end && *in == '.') {
-        for (++in; in != end && digit(*in); ++in) {
-            if (++decimals > 4) return false;
-            number = number * 10 + static_cast<std::uint64_t>(*in - '0');
-        }
-        if (decimals == 0) return false;
+};
+
+template <char kCode>
+[[gnu::always_inline]] inline bool ReadCommonAmount(std::string_view value, std::int64_t& amount) {
+    PlainAmountValue<kCode> read;
+    if (!value.empty() && (!ScanPlainAmount(value, read) || (read.point && read.decimals == 0))) {
+        return false;
     }
-    if (in != end) return false;
     static constexpr std::uint64_t kScale[] = {10000, 1000, 100, 10, 1};
-    number *= kScale[decimals];
-    amount = minus ? -static_cast<std::int64_t>(number) : static_cast<std::int64_t>(number);
+    const std::uint64_t number = read.number * kScale[read.decimals];
+    amount = read.minus ? -static_cast<std::int64_t>(number) : static_cast<std::int64_t>(number);
     return true;
+}
+
+// The ten-thousandths of an amount of code 'c' or 'C' in a common form that loses no sign
+// (or of an empty one, stored as "0"), read where it lies under a "." decimal separator,
+// without writing it: what ReadPlainAmount makes of the text the rule stores. False for
+// any other value.
+inline bool ReadPlainAmountOf(char code, std::string_view value, std::int64_t& amount) {
+    if (value.size() >= kPlainAmountBytes) return false;
+    return code == 'c' ? ReadCommonAmount<'c'>(value, amount) : ReadCommonAmount<'C'>(value, amount);
 }
 
 }  // namespace ql
