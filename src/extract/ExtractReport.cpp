@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "extract/Failure.h"
 #include "extract/FieldListModel.h"
 #include "extract/RecordConverter.h"
 #include "extract/VerificationRun.h"
 #include "values/Conversions.h"
+#include "values/PlainAmount.h"
 #include "values/StringHelpers.h"
 
 namespace ql {
@@ -92,47 +94,70 @@ void SortByLineAndKind(std::vector<Finding>& findings) {
 }  // namespace
 
 void FirstRecordTable::Clear() {
-    keys_.clear();
-    records_.clear();
-    size_ = 0;
+    parts_.clear();
 }
 
 void FirstRecordTable::Reserve(std::size_t keys) {
-    std::size_t slots = 16;
-    while (slots < keys * 2) slots *= 2;
-    if (slots > keys_.size()) Rehash(slots);
+    reserve_ = keys;
 }
 
-std::size_t FirstRecordTable::SlotOf(std::uint64_t stored) const {
-    return static_cast<std::size_t>((stored * 0x9E3779B97F4A7C15ull) >> 20) & (keys_.size() - 1);
-}
-
-void FirstRecordTable::Rehash(std::size_t slots) {
-    std::vector<std::uint64_t> keys(slots, 0);
-    std::vector<std::uint32_t> records(slots, 0);
-    keys.swap(keys_);
-    records.swap(records_);
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == 0) continue;
-        std::size_t slot = SlotOf(keys[i]);
-        while (keys_[slot] != 0) slot = (slot + 1) & (keys_.size() - 1);
-        keys_[slot] = keys[i];
-        records_[slot] = records[i];
+FirstRecordTable::Part& FirstRecordTable::PartOf(std::uint32_t field) {
+    for (Part& part : parts_) {
+        if (part.field == field) return part;
     }
+    Part& part = parts_.emplace_back();
+    part.field = field;
+    std::size_t size = 16;
+    while (size < reserve_ * 2) size *= 2;
+    Rehash(part, size);
+    return part;
+}
+
+std::size_t FirstRecordTable::SlotOf(const Part& part, std::uint32_t tag) {
+    return static_cast<std::size_t>((tag * 0x9E3779B97F4A7C15ull) >> part.shift);
+}
+
+void FirstRecordTable::Rehash(Part& part, std::size_t size) {
+    std::vector<std::uint64_t> old(size, 0);
+    old.swap(part.entries);
+    part.shift = 64 - std::countr_zero(size);
+    for (const std::uint64_t entry : old) {
+        if (entry == 0) continue;
+        std::size_t slot = SlotOf(part, static_cast<std::uint32_t>(entry >> 32));
+        while (part.entries[slot] != 0) slot = (slot + 1) & (size - 1);
+        part.entries[slot] = entry;
+    }
+}
+
+void FirstRecordTable::Prefetch(std::uint64_t key) const {
+#if defined(__GNUC__)
+    const auto field = static_cast<std::uint32_t>(key >> 32);
+    for (const Part& part : parts_) {
+        if (part.field != field) continue;
+        const auto tag = static_cast<std::uint32_t>(key) + 1;
+        __builtin_prefetch(&part.entries[SlotOf(part, tag)]);
+    }
+#else
+    (void)key;
+#endif
 }
 
 std::uint32_t FirstRecordTable::FirstOrAdd(std::uint64_t key, std::uint32_t record) {
-    if ((size_ + 1) * 2 > keys_.size()) Rehash(std::max<std::size_t>(16, keys_.size() * 2));
-    const std::uint64_t stored = key + 1;
-    std::size_t slot = SlotOf(stored);
-    while (keys_[slot] != 0) {
-        if (keys_[slot] == stored) return records_[slot];
-        slot = (slot + 1) & (keys_.size() - 1);
+    Part& part = PartOf(static_cast<std::uint32_t>(key >> 32));
+    if ((part.size + 1) * 2 > part.entries.size()) Rehash(part, part.entries.size() * 2);
+    const auto tag = static_cast<std::uint32_t>(key) + 1;
+    const std::size_t mask = part.entries.size() - 1;
+    for (std::size_t slot = SlotOf(part, tag);; slot = (slot + 1) & mask) {
+        const std::uint64_t entry = part.entries[slot];
+        if (entry == 0) {
+            part.entries[slot] = std::uint64_t{tag} << 32 | record;
+            ++part.size;
+            return 0;
+        }
+        if (static_cast<std::uint32_t>(entry >> 32) == tag) {
+            return static_cast<std::uint32_t>(entry);
+        }
     }
-    keys_[slot] = stored;
-    records_[slot] = record;
-    ++size_;
-    return 0;
 }
 
 std::string_view NoticeKindName(NoticeKind kind) {
@@ -275,12 +300,9 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     // Room for the details from the start: pages the lists never fill cost nothing.
     report_.errors.reserve(std::min(detailLimit_, kReportDetailLimit));
     report_.notices.reserve(std::min(detailLimit_, kReportDetailLimit));
-    std::size_t tinFields = 0;
-    for (const PlannedField& field : *start.plan) {
-        tinFields += IsIdentificationCode(field.code) ? 1 : 0;
-    }
+    // A TIN field holds one key per record at most.
     firstRecordOfTin_.Clear();
-    firstRecordOfTin_.Reserve(start.records * tinFields);
+    firstRecordOfTin_.Reserve(start.records);
 }
 
 ExtractReport ExtractReportBuilder::Take() {
@@ -474,12 +496,31 @@ void ExtractReportBuilder::NoteTinTypeReplaced(const RecordEnd& end) {
     tinTypeValue_.reset();
 }
 
+// The notice a plain amount whose sign was dropped has, as when told as a value.
+void ExtractReportBuilder::NoteDroppedSigns(const RecordEnd& end) {
+    for (const DroppedSign& sign : end.signsDropped) {
+        if (!KeepsNotices()) {
+            ++recordNoticeCount_;
+            continue;
+        }
+        Finding notice;
+        notice.line = LineOf(end.record, sign.position);
+        notice.value = sign.line.data();
+        notice.valueSize = sign.line.size();
+        notice.kind = NoticeKind::SignDropped;
+        char stored[kPlainAmountBytes];
+        const char* const storedEnd = WritePlainAmountOf('c', TrimBlanksView(sign.line), stored);
+        AddNotice(notice, std::string_view(stored, static_cast<std::size_t>(storedEnd - stored)));
+    }
+}
+
 void ExtractReportBuilder::EndRecord(const RecordEnd& end) {
     for (const PlainAmount& plain : end.plainAmounts) {
         if (totalOfField_[plain.index] >= 0) {
             recordAmounts_[static_cast<std::size_t>(totalOfField_[plain.index])] = plain.amount;
         }
     }
+    NoteDroppedSigns(end);
     NoteTinTypeReplaced(end);
     FlushRecordNotices();
     if (end.accepted) {
@@ -552,7 +593,14 @@ void ExtractReportBuilder::TakeNotices(Share& share) {
     std::vector<Finding> duplicates;
     std::string duplicateBytes;  // their TINs' nine digits
     std::size_t duplicateCount = 0;
-    for (const TinSeen& tin : share.tins) {
+    // The table is far larger than the caches: its slots are asked for a few TINs ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < std::min(kAhead, share.tins.size()); ++i) {
+        firstRecordOfTin_.Prefetch(share.tins[i].key);
+    }
+    for (std::size_t i = 0; i < share.tins.size(); ++i) {
+        if (i + kAhead < share.tins.size()) firstRecordOfTin_.Prefetch(share.tins[i + kAhead].key);
+        const TinSeen& tin = share.tins[i];
         const std::uint32_t first = firstRecordOfTin_.FirstOrAdd(tin.key, tin.record);
         if (first == 0) continue;
         ++duplicateCount;

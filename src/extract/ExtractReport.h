@@ -264,22 +264,33 @@ struct ExtractReport {
 // True when any total of the report carries a control total.
 bool HasControlTotals(const ExtractReport& report);
 
-// The first record that held each key (a TIN and its field): open addressing, one
-// probe sequence per look-up, no allocation per key.
+// The first record that held each key: a TIN's nine digits in its low 32 bits (below
+// 2^32 - 1), its field above them. A table per field, open addressing, one 8-byte slot per
+// key (its low part and its record), so that a look-up mostly touches one cache line; no
+// allocation per key.
 class FirstRecordTable {
 public:
     void Clear();
+    // Room for `keys` keys of every field before a table grows.
     void Reserve(std::size_t keys);
     // The record that first held `key`; 0 when none did, and `record` holds it from now on.
     std::uint32_t FirstOrAdd(std::uint64_t key, std::uint32_t record);
+    // Asks the memory for the slot of `key` ahead of FirstOrAdd.
+    void Prefetch(std::uint64_t key) const;
 
 private:
-    std::size_t SlotOf(std::uint64_t stored) const;
-    void Rehash(std::size_t slots);
+    struct Part {
+        std::uint32_t field = 0;
+        std::vector<std::uint64_t> entries;  // (low + 1) << 32 | record; 0 when free
+        int shift = 64;                      // 64 - log2(entries.size())
+        std::size_t size = 0;
+    };
+    Part& PartOf(std::uint32_t field);
+    static std::size_t SlotOf(const Part& part, std::uint32_t tag);
+    static void Rehash(Part& part, std::size_t size);
 
-    std::vector<std::uint64_t> keys_;  // key + 1; 0 marks a free slot
-    std::vector<std::uint32_t> records_;
-    std::size_t size_ = 0;
+    std::vector<Part> parts_;
+    std::size_t reserve_ = 0;
 };
 
 // Builds the report from a run's record events. For a conversion on several threads
@@ -360,6 +371,7 @@ private:
     void NoteTinType(const ValueEvent& event);
     void NoteTin(const ValueEvent& event);
     void NoteTinTypeReplaced(const RecordEnd& end);
+    void NoteDroppedSigns(const RecordEnd& end);
     void FlushRecordNotices();
     void CountTinType(std::string_view type);
     void KeepText(Finding& finding, std::string_view text);

@@ -29,7 +29,11 @@ CommaLayout LayoutOf(const ConversionPlan& plan) {
 }
 
 RecordConverter::RecordConverter(const ConversionPlan& plan, const ValueContext& context)
-    : plan_(plan), context_(context), readsPlainAmounts_(context.settings.decimalSeparator == '.') {
+    : plan_(plan),
+      context_(context),
+      readsPlainAmounts_(context.settings.decimalSeparator == '.'),
+      plainAmounts_(plan.fields.size()),
+      signsDropped_(plan.fields.size()) {
     Reset();
 }
 
@@ -256,6 +260,9 @@ bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
     // that the observer does not watch changes nothing it is told.
     const bool onlyTold = observer_ != nullptr && record < outputFrom_;
     const ScopedCursor cursor(lines);
+    // The record's plain amounts and dropped signs, one at most per field.
+    PlainAmount* plainAmount = plainAmounts_.data();
+    DroppedSign* droppedSign = signsDropped_.data();
     for (std::size_t q = 0; q < plan_.fields.size(); ++q) {
         const PlannedField& field = plan_.fields[q];
         std::string_view line;
@@ -264,8 +271,10 @@ bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
         const std::string_view value = TrimBlanksView(line);
         if (onlyTold && field.plainAmountsAtEnd && readsPlainAmounts_) {
             std::int64_t amount = 0;
-            if (ReadPlainAmountOf(field.amountCode, value, amount)) {
-                plainAmounts_.push_back({field.index, amount});
+            bool signDropped = false;
+            if (ReadPlainAmountOf(field.amountCode, value, amount, signDropped)) {
+                *plainAmount++ = {field.index, amount};
+                if (signDropped) *droppedSign++ = {q + 1, line};
                 continue;
             }
         }
@@ -276,7 +285,7 @@ bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
         }
         if (observer_ && (!outcome.accepted || field.watched)) {
             if (field.plainAmountsAtEnd && outcome.readPlainly) {
-                plainAmounts_.push_back({field.index, outcome.amount});
+                *plainAmount++ = {field.index, outcome.amount};
             } else {
                 Tell(record, q + 1, field, line, value, outcome);
             }
@@ -296,7 +305,11 @@ bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
             TinTypeColumn().assign(outcome.tinType);
         }
     }
-    if (observer_) EndRecord(record, accepted, wroteTinType);
+    if (observer_) {
+        EndRecord(record, accepted, wroteTinType,
+                  {plainAmounts_.data(), static_cast<std::size_t>(plainAmount - plainAmounts_.data())},
+                  {signsDropped_.data(), static_cast<std::size_t>(droppedSign - signsDropped_.data())});
+    }
     return accepted;
 }
 
@@ -329,18 +342,20 @@ void RecordConverter::NoteTinTypeBefore() {
     tinTypeBefore_.assign(TinTypeColumn());
 }
 
-void RecordConverter::EndRecord(std::size_t record, bool accepted, bool wroteTinType) {
+void RecordConverter::EndRecord(std::size_t record, bool accepted, bool wroteTinType,
+                                std::span<const PlainAmount> plainAmounts,
+                                std::span<const DroppedSign> signsDropped) {
     RecordEnd end;
     end.record = record;
     end.accepted = accepted;
-    end.plainAmounts = plainAmounts_;
+    end.plainAmounts = plainAmounts;
+    end.signsDropped = signsDropped;
     if (plan_.tinTypeIndex >= 0) {
         if (!wroteTinType) NoteTinTypeBefore();
         end.tinTypeBefore = tinTypeBefore_;
         end.tinTypeAfter = TinTypeColumn();
     }
     observer_->EndRecord(end);
-    plainAmounts_.clear();
 }
 
 }  // namespace ql

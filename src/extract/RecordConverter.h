@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -117,7 +118,9 @@ private:
     void Tell(std::size_t record, std::size_t position, const PlannedField& field,
               std::string_view line, std::string_view value, const ConversionOutcome& outcome);
     void NoteTinTypeBefore();
-    void EndRecord(std::size_t record, bool accepted, bool wroteTinType);
+    void EndRecord(std::size_t record, bool accepted, bool wroteTinType,
+                   std::span<const PlainAmount> plainAmounts,
+                   std::span<const DroppedSign> signsDropped);
     std::string& TinTypeColumn() { return output_[static_cast<std::size_t>(plan_.tinTypeIndex)]; }
     void ForgetLongValues();
 
@@ -130,7 +133,9 @@ private:
     std::vector<std::pair<std::size_t, std::string_view>> longValues_;
     bool hadLongValue_ = false;  // since the last record: entries may hold outsized room
     std::string tinTypeBefore_;
-    std::vector<PlainAmount> plainAmounts_;  // the record's, for the observer
+    // Room for a record's plain amounts and their dropped signs, for the observer.
+    std::vector<PlainAmount> plainAmounts_;
+    std::vector<DroppedSign> signsDropped_;
     RejectedValue rejected_;
     std::size_t rejectedValues_ = 0;
     std::size_t outputFrom_ = 0;

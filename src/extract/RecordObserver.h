@@ -48,6 +48,13 @@ struct PlainAmount {
     std::int64_t amount = 0;  // in ten-thousandths
 };
 
+// A plain amount of code 'c' whose "-" the rule dropped: its stored text is the value
+// without "$", "+", "-" and thousands separators, always shorter than the value.
+struct DroppedSign {
+    std::size_t position = 0;  // within the record, counted from 1
+    std::string_view line;     // the data line exactly as read
+};
+
 struct RecordEnd {
     std::size_t record = 0;  // counted from 1
     bool accepted = true;    // false when any of its values was rejected
@@ -55,8 +62,10 @@ struct RecordEnd {
     // its end; both empty when the form has no such column.
     std::string_view tinTypeBefore;
     std::string_view tinTypeAfter;
-    // The record's plain amounts, in record order, for an observer that takes them so.
+    // The record's plain amounts, in record order, for an observer that takes them so,
+    // and those of them that lost a sign.
     std::span<const PlainAmount> plainAmounts;
+    std::span<const DroppedSign> signsDropped;
 };
 
 class IRecordObserver {
@@ -66,9 +75,10 @@ public:
     // per selected field before the conversion. Rejected values are always reported.
     virtual bool Watches(char /*code*/) const { return true; }
     // Whether an accepted amount of a watched field (codes 'c' and 'C') that its rule read
-    // in a common form without dropping a sign, and that ReadPlainAmount reads from the
-    // stored text, comes in the record's end (RecordEnd::plainAmounts) instead of as a
-    // value: an observer that only totals such amounts takes them at less cost.
+    // in a common form, and that ReadPlainAmount reads from the stored text, comes in the
+    // record's end (RecordEnd::plainAmounts, and RecordEnd::signsDropped when code 'c'
+    // dropped its "-") instead of as a value: an observer that only totals such amounts
+    // and notes a dropped sign takes them at less cost.
     virtual bool TakesPlainAmounts() const { return false; }
     virtual void BeginConversion(const ConversionStart& start) = 0;
     virtual void Value(const ValueEvent& event) = 0;

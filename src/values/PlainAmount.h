@@ -147,17 +147,22 @@ inline char* WritePlainAmountOf(char code, std::string_view value, char* out) {
                        : WritePlainAmount<'C'>(value, out, minus, point);
 }
 
-// The ten-thousandths of an amount in a common form that loses no sign: digits summed as
-// they come, at most four after the point and at least one.
+// The ten-thousandths of an amount in a common form: digits summed as they come, at most
+// four after the point and at least one.
 template <char kCode>
 struct PlainAmountValue {
     std::uint64_t number = 0;
     std::size_t decimals = 0;
     bool point = false;
-    bool minus = false;
+    bool minus = false;         // code 'C': the amount is negative
+    bool signDropped = false;   // code 'c': a "-" was dropped
 
     bool Minus() {
-        if (kCode == 'c' || minus) return false;  // code 'c' drops a sign
+        if (kCode == 'c') {
+            signDropped = true;
+            return true;
+        }
+        if (minus) return false;
         minus = true;
         return true;
     }
@@ -174,7 +179,8 @@ struct PlainAmountValue {
 };
 
 template <char kCode>
-[[gnu::always_inline]] inline bool ReadCommonAmount(std::string_view value, std::int64_t& amount) {
+[[gnu::always_inline]] inline bool ReadCommonAmount(std::string_view value, std::int64_t& amount,
+                                                    bool& signDropped) {
     PlainAmountValue<kCode> read;
     if (!value.empty() && (!ScanPlainAmount(value, read) || (read.point && read.decimals == 0))) {
         return false;
@@ -182,16 +188,20 @@ template <char kCode>
     static constexpr std::uint64_t kScale[] = {10000, 1000, 100, 10, 1};
     const std::uint64_t number = read.number * kScale[read.decimals];
     amount = read.minus ? -static_cast<std::int64_t>(number) : static_cast<std::int64_t>(number);
+    signDropped = read.signDropped;
     return true;
 }
 
-// The ten-thousandths of an amount of code 'c' or 'C' in a common form that loses no sign
-// (or of an empty one, stored as "0"), read where it lies under a "." decimal separator,
-// without writing it: what ReadPlainAmount makes of the text the rule stores. False for
-// any other value.
-inline bool ReadPlainAmountOf(char code, std::string_view value, std::int64_t& amount) {
+// The ten-thousandths of an amount of code 'c' or 'C' in a common form (or of an empty
+// one, stored as "0"), read where it lies under a "." decimal separator, without writing
+// it: what ReadPlainAmount makes of the text the rule stores. `signDropped` tells whether
+// code 'c' dropped a "-" of the value (its stored text is then always shorter than the
+// value). False for any other value.
+inline bool ReadPlainAmountOf(char code, std::string_view value, std::int64_t& amount,
+                              bool& signDropped) {
     if (value.size() >= kPlainAmountBytes) return false;
-    return code == 'c' ? ReadCommonAmount<'c'>(value, amount) : ReadCommonAmount<'C'>(value, amount);
+    return code == 'c' ? ReadCommonAmount<'c'>(value, amount, signDropped)
+                       : ReadCommonAmount<'C'>(value, amount, signDropped);
 }
 
 }  // namespace ql

@@ -122,6 +122,13 @@ const NoticeCase kNoticeCases[] = {
     {"ALoneMinusAndAmountsThatMayBeNegative",
      Extract("1099-B", k1099BKey, {"-5", "-", "+5", "$-1"}),
      {"6 1.2 sign-dropped \"-\" -> \"0\"", "8 2.2 sign-dropped \"$-1\" -> \"1\""}},
+    // Each record but the last is only checked: its plain amounts are read where they lie,
+    // and a dropped sign must come out as from the last record, converted in full.
+    {"SignsDroppedFromAmountsReadWhereTheyLie",
+     Extract("1099-B", k1099BKey, {"1", " -0.5 ", "-2", "--$1,234.50", "3", " -0.5 "}),
+     {"6 1.2 sign-dropped \" -0.5 \" -> \"0.5\"",
+      "8 2.2 sign-dropped \"--$1,234.50\" -> \"1234.50\"",
+      "10 3.2 sign-dropped \" -0.5 \" -> \"0.5\""}},
     {"BirthDatesAndOriginCodes",
      Extract("1095-B", k1095BKey, {"", "13/13/2019", "g", "", "1/2/1970", "A"}),
      {"6 1.2 date-dropped \"13/13/2019\" -> \"\"", "7 1.3 code-unlisted \"g\" -> \"G\""}},
@@ -247,6 +254,24 @@ TEST_F(ExtractReportTest, DetailIsCappedButCountsAreComplete) {
     ASSERT_EQ(report.notices.size(), 2u);
     EXPECT_EQ(report.errors[1].record, 2u);
     EXPECT_EQ(report.notices[1].record, 7u);
+}
+
+TEST(FirstRecordTableTest, KeepsTheFirstRecordOfEveryKeyOfEveryField) {
+    FirstRecordTable table;
+    table.Reserve(4);  // far fewer than added: the tables grow
+    constexpr std::uint64_t kField = std::uint64_t{1} << 32;
+    for (std::uint32_t record = 1; record <= 5000; ++record) {
+        const std::uint64_t digits = 999999999u - record % 2500;  // each twice
+        for (const std::uint64_t field : {0 * kField, 7 * kField}) {
+            const std::uint32_t expected = record > 2500 ? record - 2500 : 0;
+            table.Prefetch(field | digits);
+            ASSERT_EQ(table.FirstOrAdd(field | digits, record), expected) << record;
+        }
+    }
+    EXPECT_EQ(table.FirstOrAdd(0, 9), 0u);
+    EXPECT_EQ(table.FirstOrAdd(0, 10), 9u);
+    table.Clear();
+    EXPECT_EQ(table.FirstOrAdd(7 * kField | 999999999u, 1), 0u);
 }
 
 TEST(MaskTinTest, KeepsTheLastFourDigits) {

@@ -408,11 +408,21 @@ void ExpectConvertsAsInFull(char code, const std::string& value, const ql::Value
     if (outcome.accepted && outcome.amountKnown) {
         ASSERT_EQ(outcome.amount, ql::ParseCurrency(stored, context.settings).value()) << value;
     }
-    // Read where it lies, the same amount is read plainly or not, to the same value.
+    // Read where it lies, an amount the rule read plainly reads to the same value, and so
+    // does one of code 'c' that lost its "-", which is told apart.
     if (context.settings.decimalSeparator == '.') {
         std::int64_t amount = 0;
-        ASSERT_EQ(ql::ReadPlainAmountOf(code, trimmed, amount), outcome.readPlainly) << value;
-        if (outcome.readPlainly) ASSERT_EQ(amount, outcome.amount) << value;
+        bool signDropped = false;
+        const bool readPlainly = ql::ReadPlainAmountOf(code, trimmed, amount, signDropped);
+        const bool dropsSign = code == 'c' && trimmed.find('-') != std::string::npos;
+        if (outcome.readPlainly) ASSERT_TRUE(readPlainly) << value;
+        if (readPlainly) {
+            ASSERT_TRUE(outcome.accepted && outcome.amountKnown) << value;
+            ASSERT_EQ(amount, outcome.amount) << value;
+            ASSERT_EQ(signDropped, dropsSign) << value;
+            ASSERT_EQ(outcome.readPlainly, !dropsSign) << value;
+            if (signDropped) ASSERT_LT(stored.size(), trimmed.size()) << value;
+        }
     }
 }
 
