@@ -44,7 +44,13 @@ void RecordConverter::Reset() {
 }
 
 bool RecordConverter::Convert(std::size_t record, LineCursor& lines, CommaLines* out) {
-    if (observer_ != nullptr || (record >= outputFrom_ && !previous_)) {
+    if (observer_ != nullptr) {
+        const bool accepted =
+            record < outputFrom_ ? ConvertTold(record, lines) : ConvertFully(record, lines);
+        if (accepted && out != nullptr) AppendLine(*out);
+        return accepted;
+    }
+    if (record >= outputFrom_ && !previous_) {
         if (!ConvertFully(record, lines)) return false;
         if (out != nullptr) AppendLine(*out);
         return true;
@@ -249,68 +255,91 @@ void RecordConverter::ForgetLongValues() {
 // Unselected fields hold their defaults, and every selected field's entry is replaced by
 // its conversion (a record with a rejected value is never written): only the TIN-type
 // column, which a TIN's write-back may have changed, needs its default back.
-bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
+void RecordConverter::BeginRecord(RecordState& state) {
     if (hadLongValue_) ForgetLongValues();
     if (plan_.tinTypeIndex >= 0) {
         TinTypeColumn().assign(plan_.defaults[static_cast<std::size_t>(plan_.tinTypeIndex)]);
     }
-    bool accepted = true;
-    bool wroteTinType = false;
-    // A watched record whose output goes nowhere: a value that every rule accepts and
-    // that the observer does not watch changes nothing it is told.
-    const bool onlyTold = observer_ != nullptr && record < outputFrom_;
+    state.plainAmount = plainAmounts_.data();
+    state.droppedSign = signsDropped_.data();
+}
+
+// Converts one value by its field's rule into the output record, and tells the observer
+// what it watches; false when rejected.
+bool RecordConverter::ConvertValue(RecordState& state, std::size_t q, std::string_view line,
+                                   std::string_view value) {
+    const PlannedField& field = plan_.fields[q];
+    const ConversionOutcome outcome = field.rule(value, context_, output_[field.index]);
+    if (value.size() >= kLongValueBytes) [[unlikely]] {
+        hadLongValue_ = true;
+        if (outcome.storedIsValue) longValues_.emplace_back(field.index, value);
+    }
+    if (observer_ && (!outcome.accepted || field.watched)) {
+        if (field.plainAmountsAtEnd && outcome.readPlainly) {
+            *state.plainAmount++ = {field.index, outcome.amount};
+        } else {
+            Tell(state.record, q + 1, field, line, value, outcome);
+        }
+    }
+    if (!outcome.accepted) {
+        if (state.accepted)
+            rejected_ = RejectedValue{state.record, q + 1, field.index, outcome.errorPhrase, line};
+        state.accepted = false;
+        ++rejectedValues_;
+        return false;
+    }
+    // Only a TIN's rule yields a TIN type.
+    if (!outcome.tinType.empty() && plan_.tinTypeIndex >= 0) {
+        if (observer_ && !state.wroteTinType) NoteTinTypeBefore();
+        state.wroteTinType = true;
+        TinTypeColumn().assign(outcome.tinType);
+    }
+    return true;
+}
+
+bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
+    RecordState state{record};
+    BeginRecord(state);
     const ScopedCursor cursor(lines);
-    // The record's plain amounts and dropped signs, one at most per field.
-    PlainAmount* plainAmount = plainAmounts_.data();
-    DroppedSign* droppedSign = signsDropped_.data();
     for (std::size_t q = 0; q < plan_.fields.size(); ++q) {
-        const PlannedField& field = plan_.fields[q];
         std::string_view line;
         if (!cursor->Next(line)) line = {};
-        if (onlyTold && !field.mayReject && !field.watched) continue;
+        if (!ConvertValue(state, q, line, TrimBlanksView(line)) && !observer_) return false;
+    }
+    if (observer_) EndRecord(state);
+    return state.accepted;
+}
+
+// A watched record whose output goes nowhere: a value that every rule accepts and that the
+// observer does not watch changes nothing it is told, and a plain amount is read where it
+// lies.
+bool RecordConverter::ConvertTold(std::size_t record, LineCursor& lines) {
+    RecordState state{record};
+    BeginRecord(state);
+    const bool readsPlainAmounts = readsPlainAmounts_;
+    LineCursor cursor = lines;  // a copy of its own stays in registers
+    const PlannedField* const fields = plan_.fields.data();
+    const std::size_t fieldCount = plan_.fields.size();
+    for (std::size_t q = 0; q < fieldCount; ++q) {
+        const PlannedField& field = fields[q];
+        std::string_view line;
+        if (!cursor.Next(line)) line = {};
+        if (!field.mayReject && !field.watched) continue;
         const std::string_view value = TrimBlanksView(line);
-        if (onlyTold && field.plainAmountsAtEnd && readsPlainAmounts_) {
+        if (field.plainAmountsAtEnd && readsPlainAmounts) {
             std::int64_t amount = 0;
             bool signDropped = false;
             if (ReadPlainAmountOf(field.amountCode, value, amount, signDropped)) {
-                *plainAmount++ = {field.index, amount};
-                if (signDropped) *droppedSign++ = {q + 1, line};
+                *state.plainAmount++ = {field.index, amount};
+                if (signDropped) *state.droppedSign++ = {q + 1, line};
                 continue;
             }
         }
-        const ConversionOutcome outcome = field.rule(value, context_, output_[field.index]);
-        if (value.size() >= kLongValueBytes) [[unlikely]] {
-            hadLongValue_ = true;
-            if (outcome.storedIsValue) longValues_.emplace_back(field.index, value);
-        }
-        if (observer_ && (!outcome.accepted || field.watched)) {
-            if (field.plainAmountsAtEnd && outcome.readPlainly) {
-                *plainAmount++ = {field.index, outcome.amount};
-            } else {
-                Tell(record, q + 1, field, line, value, outcome);
-            }
-        }
-        if (!outcome.accepted) {
-            if (accepted)
-                rejected_ = RejectedValue{record, q + 1, field.index, outcome.errorPhrase, line};
-            accepted = false;
-            ++rejectedValues_;
-            if (!observer_) return false;
-            continue;
-        }
-        // Only a TIN's rule yields a TIN type.
-        if (!outcome.tinType.empty() && plan_.tinTypeIndex >= 0) {
-            if (observer_ && !wroteTinType) NoteTinTypeBefore();
-            wroteTinType = true;
-            TinTypeColumn().assign(outcome.tinType);
-        }
+        ConvertValue(state, q, line, value);
     }
-    if (observer_) {
-        EndRecord(record, accepted, wroteTinType,
-                  {plainAmounts_.data(), static_cast<std::size_t>(plainAmount - plainAmounts_.data())},
-                  {signsDropped_.data(), static_cast<std::size_t>(droppedSign - signsDropped_.data())});
-    }
-    return accepted;
+    lines = cursor;
+    EndRecord(state);
+    return state.accepted;
 }
 
 void RecordConverter::Tell(std::size_t record, std::size_t position, const PlannedField& field,
@@ -342,16 +371,14 @@ void RecordConverter::NoteTinTypeBefore() {
     tinTypeBefore_.assign(TinTypeColumn());
 }
 
-void RecordConverter::EndRecord(std::size_t record, bool accepted, bool wroteTinType,
-                                std::span<const PlainAmount> plainAmounts,
-                                std::span<const DroppedSign> signsDropped) {
+void RecordConverter::EndRecord(const RecordState& state) {
     RecordEnd end;
-    end.record = record;
-    end.accepted = accepted;
-    end.plainAmounts = plainAmounts;
-    end.signsDropped = signsDropped;
+    end.record = state.record;
+    end.accepted = state.accepted;
+    end.plainAmounts = {plainAmounts_.data(), state.plainAmount};
+    end.signsDropped = {signsDropped_.data(), state.droppedSign};
     if (plan_.tinTypeIndex >= 0) {
-        if (!wroteTinType) NoteTinTypeBefore();
+        if (!state.wroteTinType) NoteTinTypeBefore();
         end.tinTypeBefore = tinTypeBefore_;
         end.tinTypeAfter = TinTypeColumn();
     }

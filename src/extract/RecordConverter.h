@@ -107,7 +107,19 @@ public:
     std::size_t RejectedValues() const { return rejectedValues_; }
 
 private:
+    // Where converting one record stands.
+    struct RecordState {
+        std::size_t record = 0;
+        bool accepted = true;
+        bool wroteTinType = false;
+        PlainAmount* plainAmount = nullptr;  // the next of plainAmounts_
+        DroppedSign* droppedSign = nullptr;  // the next of signsDropped_
+    };
+    void BeginRecord(RecordState& state);
+    bool ConvertValue(RecordState& state, std::size_t q, std::string_view line,
+                      std::string_view value);
     bool ConvertFully(std::size_t record, LineCursor& lines);
+    bool ConvertTold(std::size_t record, LineCursor& lines);
     // Reads a record's values, converting only those a rule may reject; false at the first
     // rejected one.
     bool Accepts(LineCursor& lines);
@@ -118,9 +130,7 @@ private:
     void Tell(std::size_t record, std::size_t position, const PlannedField& field,
               std::string_view line, std::string_view value, const ConversionOutcome& outcome);
     void NoteTinTypeBefore();
-    void EndRecord(std::size_t record, bool accepted, bool wroteTinType,
-                   std::span<const PlainAmount> plainAmounts,
-                   std::span<const DroppedSign> signsDropped);
+    void EndRecord(const RecordState& state);
     std::string& TinTypeColumn() { return output_[static_cast<std::size_t>(plan_.tinTypeIndex)]; }
     void ForgetLongValues();
 
