@@ -108,7 +108,7 @@ FirstRecordTable::Part& FirstRecordTable::PartOf(std::uint32_t field) {
     Part& part = parts_.emplace_back();
     part.field = field;
     std::size_t size = 16;
-    while (size < reserve_ * 2) size *= 2;
+    while (size * 3 < reserve_ * 4) size *= 2;
     Rehash(part, size);
     return part;
 }
@@ -144,7 +144,7 @@ void FirstRecordTable::Prefetch(std::uint64_t key) const {
 
 std::uint32_t FirstRecordTable::FirstOrAdd(std::uint64_t key, std::uint32_t record) {
     Part& part = PartOf(static_cast<std::uint32_t>(key >> 32));
-    if ((part.size + 1) * 2 > part.entries.size()) Rehash(part, part.entries.size() * 2);
+    if ((part.size + 1) * 4 > part.entries.size() * 3) Rehash(part, part.entries.size() * 2);
     const auto tag = static_cast<std::uint32_t>(key) + 1;
     const std::size_t mask = part.entries.size() - 1;
     for (std::size_t slot = SlotOf(part, tag);; slot = (slot + 1) & mask) {
@@ -291,7 +291,7 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
         report_.totals.push_back(std::move(total));
     }
     if (start.tinTypeIndex >= 0) report_.tinTypes = TinTypeCounts{};
-    recordAmounts_.assign(report_.totals.size(), 0);
+    recordTotals_.clear();
     share_ = Share{};
     share_.sums.assign(report_.totals.size(), 0);
     share_.nonzero.assign(report_.totals.size(), 0);
@@ -444,8 +444,7 @@ void ExtractReportBuilder::CollectNotices(const ValueEvent& event) {
 void ExtractReportBuilder::NoteWholeNumber(const ValueEvent& event) {
     if (!IsPlainInteger(event.stored)) AddNotice(event, NoticeKind::AsWritten, event.stored);
     if (totalOfField_[event.index] >= 0) {
-        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.index])] =
-            ParseInteger(event.stored).value_or(0);
+        recordTotals_.push_back({totalOfField_[event.index], ParseInteger(event.stored).value_or(0)});
     }
 }
 
@@ -481,9 +480,7 @@ void ExtractReportBuilder::NoteAmount(const ValueEvent& event) {
         }
         amount = event.amount != nullptr ? *event.amount : AmountOf(event.stored, context_.settings);
     }
-    if (totalOfField_[event.index] >= 0) {
-        recordAmounts_[static_cast<std::size_t>(totalOfField_[event.index])] = amount;
-    }
+    if (totalOfField_[event.index] >= 0) recordTotals_.push_back({totalOfField_[event.index], amount});
 }
 
 void ExtractReportBuilder::NoteTinTypeReplaced(const RecordEnd& end) {
@@ -514,23 +511,25 @@ void ExtractReportBuilder::NoteDroppedSigns(const RecordEnd& end) {
     }
 }
 
+void ExtractReportBuilder::AddToTotal(std::int32_t total, std::int64_t amount) {
+    const auto at = static_cast<std::size_t>(total);
+    share_.sums[at] += amount;
+    share_.nonzero[at] += amount != 0 ? 1 : 0;
+}
+
 void ExtractReportBuilder::EndRecord(const RecordEnd& end) {
-    for (const PlainAmount& plain : end.plainAmounts) {
-        if (totalOfField_[plain.index] >= 0) {
-            recordAmounts_[static_cast<std::size_t>(totalOfField_[plain.index])] = plain.amount;
-        }
-    }
     NoteDroppedSigns(end);
     NoteTinTypeReplaced(end);
     FlushRecordNotices();
+    // Only an accepted record counts in the totals.
     if (end.accepted) {
-        // Every totalled field is selected, so an accepted record set every amount.
-        for (std::size_t i = 0; i < recordAmounts_.size(); ++i) {
-            share_.sums[i] += recordAmounts_[i];
-            share_.nonzero[i] += recordAmounts_[i] != 0 ? 1 : 0;
+        for (const PlainAmount& plain : end.plainAmounts) {
+            if (totalOfField_[plain.index] >= 0) AddToTotal(totalOfField_[plain.index], plain.amount);
         }
+        for (const auto& [total, amount] : recordTotals_) AddToTotal(total, amount);
         if (tinTypeIndex_ >= 0) CountTinType(end.tinTypeAfter);
     }
+    recordTotals_.clear();
     // On one thread the builder takes its own findings over now and then.
     constexpr std::size_t kShareSize = 1024;
     if (!isPart_ && share_.tins.size() + share_.notices.size() + share_.errors.size() >= kShareSize) {

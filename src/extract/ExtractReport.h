@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "DisplayBytes.h"
@@ -372,6 +373,7 @@ private:
     void NoteTin(const ValueEvent& event);
     void NoteTinTypeReplaced(const RecordEnd& end);
     void NoteDroppedSigns(const RecordEnd& end);
+    void AddToTotal(std::int32_t total, std::int64_t amount);
     void FlushRecordNotices();
     void CountTinType(std::string_view type);
     void KeepText(Finding& finding, std::string_view text);
@@ -399,7 +401,8 @@ private:
     Share share_;
     std::vector<Finding> recordNotices_;       // kept ones; stored texts in share_.bytes
     std::size_t recordNoticeCount_ = 0;
-    std::vector<std::int64_t> recordAmounts_;  // the record's value of every total
+    // The record's amounts told as values, by their slot in report_.totals.
+    std::vector<std::pair<std::int32_t, std::int64_t>> recordTotals_;
     std::optional<Finding> tinTypeValue_;      // the record's TIN-type value
     std::string tinTypeStored_;                // as stored
 };
