@@ -1,6 +1,7 @@
 // The extract report as JSON, CSV, plain text and HTML.
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -16,37 +17,55 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A report's text, handed to its sink in pieces of about kPieceSize bytes.
+// A report's text, handed to its sink in pieces of about kPieceSize bytes. Written into a
+// buffer of its own: most pieces are a few bytes.
 class Pieces {
 public:
-    explicit Pieces(const ReportSink& sink) : sink_(sink) {}
+    explicit Pieces(const ReportSink& sink)
+        : sink_(sink), buffer_(std::make_unique<char[]>(kBufferSize)) {}
     Pieces(const Pieces&) = delete;
     Pieces& operator=(const Pieces&) = delete;
 
-    Pieces& operator+=(std::string_view text) {
-        text_ += text;
-        if (text_.size() >= kPieceSize) Flush();
+    [[gnu::always_inline]] Pieces& operator+=(std::string_view text) {
+        if (text.empty()) return *this;
+        if (text.size() > kBufferSize - used_) [[unlikely]] {
+            Flush();
+            if (text.size() > kBufferSize) {
+                sink_(text);
+                return *this;
+            }
+        }
+        std::memcpy(buffer_.get() + used_, text.data(), text.size());
+        Use(text.size());
         return *this;
     }
-    Pieces& operator+=(char ch) {
-        text_.push_back(ch);
-        if (text_.size() >= kPieceSize) Flush();
+    [[gnu::always_inline]] Pieces& operator+=(char ch) {
+        if (used_ == kBufferSize) [[unlikely]] Flush();
+        buffer_[used_] = ch;
+        Use(1);
         return *this;
     }
     void append(std::size_t count, char ch) {
-        text_.append(count, ch);
-        if (text_.size() >= kPieceSize) Flush();
+        for (; count > 0; --count) *this += ch;
     }
     void Flush() {
-        if (text_.empty()) return;
-        sink_(text_);
-        text_.clear();
+        if (used_ == 0) return;
+        sink_(std::string_view(buffer_.get(), used_));
+        used_ = 0;
     }
 
 private:
     static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
+    static constexpr std::size_t kBufferSize = kPieceSize + (std::size_t{1} << 16);
+
+    [[gnu::always_inline]] void Use(std::size_t bytes) {
+        used_ += bytes;
+        if (used_ >= kPieceSize) Flush();
+    }
+
     const ReportSink& sink_;
-    std::string text_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
 };
 
 Json Text(std::string_view bytes) {

@@ -502,6 +502,26 @@ TEST_F(ExtractReportTest, JsonIsOneDumpOfItself) {
     }
 }
 
+// A report of several megabytes reaches its sink in pieces that join to the same text.
+TEST_F(ExtractReportTest, ALongJsonIsTheSameInPieces) {
+    std::vector<std::string> values;
+    for (int record = 0; record < 8000; ++record) {
+        values.push_back(std::to_string(record));
+        values.push_back("-" + std::to_string(record) + ".5");
+    }
+    const ExtractReport report = Check(Extract("1099-B", k1099BKey, values));
+    ASSERT_EQ(report.notices.size(), 8000u);
+    std::string json;
+    std::size_t pieces = 0;
+    WriteReportJson(report, false, [&](std::string_view piece) {
+        ASSERT_FALSE(piece.empty());
+        json += piece;
+        ++pieces;
+    });
+    EXPECT_GT(pieces, 2u);
+    EXPECT_EQ(nlohmann::ordered_json::parse(json).dump(2) + "\n", json);
+}
+
 // The report holds its own copy of what it shows: it outlives the run and the extract.
 TEST_F(ExtractReportTest, AReportOutlivesItsRunAndExtract) {
     const std::string extract = Extract("1099-R", k1099RKey,
