@@ -53,10 +53,19 @@ public:
         sink_(std::string_view(buffer_.get(), used_));
         used_ = 0;
     }
+    // Room for `bytes` more, at most kMostRoom: written there, they count from Use(end).
+    [[gnu::always_inline]] char* Room(std::size_t bytes) {
+        if (bytes > kBufferSize - used_) [[unlikely]] Flush();
+        return buffer_.get() + used_;
+    }
+    [[gnu::always_inline]] void Use(char* end) {
+        Use(static_cast<std::size_t>(end - (buffer_.get() + used_)));
+    }
+    static constexpr std::size_t kMostRoom = std::size_t{1} << 16;
 
 private:
     static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
-    static constexpr std::size_t kBufferSize = kPieceSize + (std::size_t{1} << 16);
+    static constexpr std::size_t kBufferSize = kPieceSize + kMostRoom;
 
     [[gnu::always_inline]] void Use(std::size_t bytes) {
         used_ += bytes;
@@ -133,33 +142,41 @@ Json TinTypesJson(const TinTypeCounts& counts) {
 // UTF-8, or Latin-1 bytes, each the character of the same code.
 void AppendJsonChars(Pieces& out, std::string_view text, bool latin1) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const bool wide = latin1 && byte >= 0x80;
-        if (byte >= 0x20 && byte != '"' && byte != '\\' && !wide) continue;
-        out += text.substr(run, i - run);
-        run = i + 1;
-        if (wide) {
-            out += static_cast<char>(0xC0 | (byte >> 6));
-            out += static_cast<char>(0x80 | (byte & 0x3F));
-            continue;
-        }
-        switch (byte) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: {
-                const char escaped[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
-                out += std::string_view(escaped, sizeof escaped);
+    // A byte takes six characters at most ("\u001f"): the text goes in parts that fit.
+    constexpr std::size_t kPart = Pieces::kMostRoom / 6;
+    for (std::size_t from = 0; from < text.size(); from += kPart) {
+        const std::string_view part = text.substr(from, kPart);
+        char* to = out.Room(6 * part.size());
+        for (const char ch : part) {
+            const auto byte = static_cast<unsigned char>(ch);
+            const bool wide = latin1 && byte >= 0x80;
+            if (byte >= 0x20 && byte != '"' && byte != '\\' && !wide) [[likely]] {
+                *to++ = ch;
+                continue;
+            }
+            if (wide) {
+                *to++ = static_cast<char>(0xC0 | (byte >> 6));
+                *to++ = static_cast<char>(0x80 | (byte & 0x3F));
+                continue;
+            }
+            *to++ = '\\';
+            switch (byte) {
+                case '"': *to++ = '"'; break;
+                case '\\': *to++ = '\\'; break;
+                case '\b': *to++ = 'b'; break;
+                case '\f': *to++ = 'f'; break;
+                case '\n': *to++ = 'n'; break;
+                case '\r': *to++ = 'r'; break;
+                case '\t': *to++ = 't'; break;
+                default: {
+                    const char escaped[] = {'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+                    std::memcpy(to, escaped, sizeof escaped);
+                    to += sizeof escaped;
+                }
             }
         }
+        out.Use(to);
     }
-    out += text.substr(run);
 }
 
 // One row of the report's errors or notices as an object in its array, written as
@@ -197,20 +214,26 @@ public:
     }
 
 private:
+    // The keys are short: each goes in with the text around it at once.
     void Key(std::string_view key) {
-        out_ += members_++ == 0 ? "\n      \"" : ",\n      \"";
-        out_ += key;
-        out_ += "\": ";
+        constexpr std::string_view kBefore = "\n      \"";
+        constexpr std::string_view kAfter = "\": ";
+        char* to = out_.Room(1 + kBefore.size() + key.size() + kAfter.size());
+        if (members_++ != 0) *to++ = ',';
+        std::memcpy(to, kBefore.data(), kBefore.size());
+        to += kBefore.size();
+        std::memcpy(to, key.data(), key.size());
+        to += key.size();
+        std::memcpy(to, kAfter.data(), kAfter.size());
+        out_.Use(to + kAfter.size());
     }
     void Number(std::string_view key, std::size_t number) {
         Key(key);
-        char digits[20];
-        std::size_t at = sizeof digits;
-        do {
-            digits[--at] = static_cast<char>('0' + number % 10);
-            number /= 10;
-        } while (number != 0);
-        out_ += std::string_view(digits + at, sizeof digits - at);
+        std::size_t length = 1;
+        for (std::size_t rest = number; rest >= 10; rest /= 10) ++length;
+        char* const to = out_.Room(length);
+        for (std::size_t at = length; at > 0; number /= 10) to[--at] = static_cast<char>('0' + number % 10);
+        out_.Use(to + length);
     }
     void Text(std::string_view key, std::string_view utf8) {
         Key(key);

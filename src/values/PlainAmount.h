@@ -196,9 +196,10 @@ template <char kCode>
 // one, stored as "0"), read where it lies under a "." decimal separator, without writing
 // it: what ReadPlainAmount makes of the text the rule stores. `signDropped` tells whether
 // code 'c' dropped a "-" of the value (its stored text is then always shorter than the
-// value). False for any other value.
-inline bool ReadPlainAmountOf(char code, std::string_view value, std::int64_t& amount,
-                              bool& signDropped) {
+// value). False for any other value. Inline where it is called: the check of an extract
+// runs it for most amounts.
+[[gnu::always_inline]] inline bool ReadPlainAmountOf(char code, std::string_view value,
+                                                     std::int64_t& amount, bool& signDropped) {
     if (value.size() >= kPlainAmountBytes) return false;
     return code == 'c' ? ReadCommonAmount<'c'>(value, amount, signDropped)
                        : ReadCommonAmount<'C'>(value, amount, signDropped);
