@@ -281,6 +281,8 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     fieldAt_ = *start.plan;
     totalOfField_.assign(static_cast<std::size_t>(count), -1);
     for (int i = 0; i < count; ++i) captions_.push_back(start.fields->FieldItemCaption(i));
+    noticeRuleOf_.assign(static_cast<std::size_t>(count), NoticeRule::None);
+    for (const PlannedField& field : *start.plan) noticeRuleOf_[field.index] = NoticeRuleOf(field.code);
     for (const PlannedField& field : *start.plan) {
         if (!field.totalled) continue;
         totalOfField_[field.index] = static_cast<std::int32_t>(report_.totals.size());
@@ -401,7 +403,7 @@ void ExtractReportBuilder::CollectNotices(const ValueEvent& event) {
     const std::string_view value = event.value;
     const std::string_view stored = event.stored;
     const bool dropped = !value.empty() && stored.empty();
-    switch (NoticeRuleOf(event.code)) {
+    switch (noticeRuleOf_[event.index]) {
         case NoticeRule::DateDropped:
             if (dropped) AddNotice(event, NoticeKind::DateDropped, stored);
             break;
@@ -470,15 +472,15 @@ void ExtractReportBuilder::NoteTin(const ValueEvent& event) {
 }
 
 // An amount's notice when it is not plain decimal, and its part of the field's total.
+// ReadPlainAmount reads plain decimals only, and as ParseCurrency reads them under a "."
+// decimal separator; what the rule read (event.amount) is what ParseCurrency reads.
 void ExtractReportBuilder::NoteAmount(const ValueEvent& event) {
-    std::int64_t plainAmount = 0;
-    const bool plain = ReadPlainAmount(event.stored, plainAmount);
-    std::int64_t amount = plainAmount;
-    if (!plain || context_.settings.decimalSeparator != '.') {
-        if (!plain && !IsPlainDecimal(event.stored)) {
-            AddNotice(event, NoticeKind::AsWritten, event.stored);
-        }
-        amount = event.amount != nullptr ? *event.amount : AmountOf(event.stored, context_.settings);
+    if (!IsPlainDecimal(event.stored)) AddNotice(event, NoticeKind::AsWritten, event.stored);
+    std::int64_t amount = 0;
+    if (event.amount != nullptr) {
+        amount = *event.amount;
+    } else if (context_.settings.decimalSeparator != '.' || !ReadPlainAmount(event.stored, amount)) {
+        amount = AmountOf(event.stored, context_.settings);
     }
     if (totalOfField_[event.index] >= 0) recordTotals_.push_back({totalOfField_[event.index], amount});
 }
@@ -495,11 +497,12 @@ void ExtractReportBuilder::NoteTinTypeReplaced(const RecordEnd& end) {
 
 // The notice a plain amount whose sign was dropped has, as when told as a value.
 void ExtractReportBuilder::NoteDroppedSigns(const RecordEnd& end) {
+    // Asked once: a record's dropped signs are all kept, or all only counted.
+    if (!KeepsNotices()) {
+        recordNoticeCount_ += end.signsDropped.size();
+        return;
+    }
     for (const DroppedSign& sign : end.signsDropped) {
-        if (!KeepsNotices()) {
-            ++recordNoticeCount_;
-            continue;
-        }
         Finding notice;
         notice.line = LineOf(end.record, sign.position);
         notice.value = sign.line.data();

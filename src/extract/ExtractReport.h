@@ -397,6 +397,7 @@ private:
     std::vector<std::string> captions_;
     std::vector<PlannedField> fieldAt_;       // by position in the record, from 0
     std::vector<std::int32_t> totalOfField_;  // slot in report_.totals, or -1
+    std::vector<NoticeRule> noticeRuleOf_;    // of every selected field's code
     FirstRecordTable firstRecordOfTin_;
     Share share_;
     std::vector<Finding> recordNotices_;       // kept ones; stored texts in share_.bytes
