@@ -345,18 +345,20 @@ bool RecordConverter::ConvertTold(std::size_t record, LineCursor& lines) {
 void RecordConverter::Tell(std::size_t record, std::size_t position, const PlannedField& field,
                            std::string_view line, std::string_view value,
                            const ConversionOutcome& outcome) {
-    ValueEvent event;
-    event.record = record;
-    event.position = position;
-    event.index = field.index;
-    event.code = field.code;
-    event.line = line;
-    event.value = value;
-    event.accepted = outcome.accepted;
-    if (outcome.accepted) event.stored = outcome.storedIsValue ? value : output_[field.index];
-    event.errorPhrase = outcome.errorPhrase;
-    event.tinType = outcome.tinType;
-    if (outcome.amountKnown) event.amount = &outcome.amount;
+    std::string_view stored;
+    if (outcome.accepted) stored = outcome.storedIsValue ? value : output_[field.index];
+    // Every member given: nothing is cleared first.
+    const ValueEvent event{.record = record,
+                           .position = position,
+                           .index = field.index,
+                           .code = field.code,
+                           .line = line,
+                           .value = value,
+                           .accepted = outcome.accepted,
+                           .stored = stored,
+                           .errorPhrase = outcome.errorPhrase,
+                           .tinType = outcome.tinType,
+                           .amount = outcome.amountKnown ? &outcome.amount : nullptr};
     observer_->Value(event);
 }
 
