@@ -259,7 +259,9 @@ private:
         } else {
             AppendJsonChars(out_, MaskTin(shortened.head), true);
         }
-        AppendJsonChars(out_, OmittedNote(omitted + shortened.omitted), false);
+        if (omitted + shortened.omitted != 0) {
+            AppendJsonChars(out_, OmittedNote(omitted + shortened.omitted), false);
+        }
         out_ += '"';
     }
     void Null(std::string_view key) {
