@@ -266,9 +266,8 @@ void RecordConverter::BeginRecord(RecordState& state) {
 
 // Converts one value by its field's rule into the output record, and tells the observer
 // what it watches; false when rejected.
-bool RecordConverter::ConvertValue(RecordState& state, std::size_t q, std::string_view line,
-                                   std::string_view value) {
-    const PlannedField& field = plan_.fields[q];
+bool RecordConverter::ConvertValue(RecordState& state, const PlannedField& field, std::size_t q,
+                                   std::string_view line, std::string_view value) {
     const ConversionOutcome outcome = field.rule(value, context_, output_[field.index]);
     if (value.size() >= kLongValueBytes) [[unlikely]] {
         hadLongValue_ = true;
@@ -304,7 +303,8 @@ bool RecordConverter::ConvertFully(std::size_t record, LineCursor& lines) {
     for (std::size_t q = 0; q < plan_.fields.size(); ++q) {
         std::string_view line;
         if (!cursor->Next(line)) line = {};
-        if (!ConvertValue(state, q, line, TrimBlanksView(line)) && !observer_) return false;
+        const PlannedField& field = plan_.fields[q];
+        if (!ConvertValue(state, field, q, line, TrimBlanksView(line)) && !observer_) return false;
     }
     if (observer_) EndRecord(state);
     return state.accepted;
@@ -335,7 +335,7 @@ bool RecordConverter::ConvertTold(std::size_t record, LineCursor& lines) {
                 continue;
             }
         }
-        ConvertValue(state, q, line, value);
+        ConvertValue(state, field, q, line, value);
     }
     lines = cursor;
     EndRecord(state);

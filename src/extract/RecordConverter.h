@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -116,8 +115,8 @@ private:
         DroppedSign* droppedSign = nullptr;  // the next of signsDropped_
     };
     void BeginRecord(RecordState& state);
-    bool ConvertValue(RecordState& state, std::size_t q, std::string_view line,
-                      std::string_view value);
+    bool ConvertValue(RecordState& state, const PlannedField& field, std::size_t q,
+                      std::string_view line, std::string_view value);
     bool ConvertFully(std::size_t record, LineCursor& lines);
     bool ConvertTold(std::size_t record, LineCursor& lines);
     // Reads a record's values, converting only those a rule may reject; false at the first
