@@ -148,45 +148,47 @@ void AppendCommaText(std::string& out, const std::vector<std::string>& values) {
 CommaLayout::CommaLayout(const std::vector<std::string_view>& defaults,
                          const std::vector<bool>& dynamic) {
     usable_ = defaults.size() > 1;
-    std::string piece;
+    std::size_t pieceAt = 0;  // where the fixed text before the next dynamic field begins
+    const auto endPiece = [&](std::size_t field) {
+        slots_.push_back({static_cast<std::uint32_t>(pieceAt),
+                          static_cast<std::uint32_t>(fixed_.size() - pieceAt), field});
+        pieceAt = fixed_.size();
+    };
     for (std::size_t i = 0; i < defaults.size(); ++i) {
-        if (i > 0) piece += ',';
+        if (i > 0) fixed_ += ',';
         if (dynamic[i]) {
-            dynamic_.push_back(i);
-            fixedBytes_ += piece.size();
-            pieces_.push_back(std::move(piece));
-            piece.clear();
+            endPiece(i);
             continue;
         }
         const std::string value(defaults[i]);
-        piece.resize(piece.size() + 2 * value.size() + 2);
-        char* const start = piece.data() + piece.size() - (2 * value.size() + 2);
-        piece.resize(static_cast<std::size_t>(WriteCommaValue(start, value) - piece.data()));
+        fixed_.resize(fixed_.size() + 2 * value.size() + 2);
+        char* const start = fixed_.data() + fixed_.size() - (2 * value.size() + 2);
+        fixed_.resize(static_cast<std::size_t>(WriteCommaValue(start, value) - fixed_.data()));
     }
-    fixedBytes_ += piece.size();
-    pieces_.push_back(std::move(piece));
+    endPiece(0);
 }
 
 std::size_t CommaLayout::Bound(const std::vector<std::string>& record) const {
-    std::size_t bound = fixedBytes_;
-    for (const std::size_t field : dynamic_) bound += 2 * record[field].size() + 2;
+    std::size_t bound = fixed_.size();
+    for (std::size_t i = 0; i < DynamicCount(); ++i) bound += 2 * record[slots_[i].field].size() + 2;
     return bound;
 }
 
-// Most pieces are a single comma, between two fields that change.
 char* CommaLayout::Write(char* out, const std::vector<std::string>& record) const {
-    const auto put = [](char* at, const std::string& piece) {
-        if (piece.size() == 1) {
-            *at = piece.front();
+    const auto put = [this](char* at, const Slot& slot) {
+        if (slot.fixedSize == 1) {
+            *at = fixed_[slot.fixedAt];
             return at + 1;
         }
-        return std::copy(piece.begin(), piece.end(), at);
+        std::memcpy(at, fixed_.data() + slot.fixedAt, slot.fixedSize);
+        return at + slot.fixedSize;
     };
-    for (std::size_t i = 0; i < dynamic_.size(); ++i) {
-        out = put(out, pieces_[i]);
-        out = WriteCommaValue(out, record[dynamic_[i]]);
+    const std::size_t count = DynamicCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        out = put(out, slots_[i]);
+        out = WriteCommaValue(out, record[slots_[i].field]);
     }
-    return put(out, pieces_.back());
+    return put(out, slots_[count]);
 }
 
 void CommaLines::Append(const CommaLayout& layout, const std::vector<std::string>& values) {

@@ -133,17 +133,26 @@ public:
     std::size_t Bound(const std::vector<std::string>& record) const;
     // False for a layout that has not been made, or for a single field.
     bool Usable() const { return usable_; }
-    // The dynamic fields in order, and the fixed text before dynamic field i (i from 0 to
-    // DynamicCount()) or after the last (i = DynamicCount()).
-    std::size_t DynamicCount() const { return dynamic_.size(); }
-    std::size_t DynamicField(std::size_t i) const { return dynamic_[i]; }
-    const std::string& FixedBefore(std::size_t i) const { return pieces_[i]; }
-    std::size_t FixedBytes() const { return fixedBytes_; }
+    // Dynamic field i (i from 0 to DynamicCount() - 1) and the fixed text before it, and
+    // the fixed text after the last (i = DynamicCount()), one next to the other: a line is
+    // written from them in one pass.
+    struct Slot {
+        std::uint32_t fixedAt = 0;    // in FixedText()
+        std::uint32_t fixedSize = 0;
+        std::size_t field = 0;        // catalogue index
+    };
+    std::size_t DynamicCount() const { return slots_.empty() ? 0 : slots_.size() - 1; }
+    const Slot* Slots() const { return slots_.data(); }
+    const char* FixedText() const { return fixed_.data(); }
+    std::size_t DynamicField(std::size_t i) const { return slots_[i].field; }
+    std::string_view FixedBefore(std::size_t i) const {
+        return std::string_view(fixed_).substr(slots_[i].fixedAt, slots_[i].fixedSize);
+    }
+    std::size_t FixedBytes() const { return fixed_.size(); }
 
 private:
-    std::vector<std::size_t> dynamic_;  // indices of the dynamic fields, in order
-    std::vector<std::string> pieces_;   // the fixed text before each, and after the last
-    std::size_t fixedBytes_ = 0;
+    std::vector<Slot> slots_;  // DynamicCount() + 1 of them
+    std::string fixed_;        // the fixed text of every slot
     bool usable_ = false;
 };
 

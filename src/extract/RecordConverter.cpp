@@ -177,9 +177,11 @@ bool RecordConverter::WritesLine(LineCursor& lines, CommaLines& out) {
     // Room for the line's fixed text and short values at once, as when a whole output
     // record is appended: the buffer grows by the same steps.
     LineWriter writer(out, layout.FixedBytes() + 34 * slots + 2);
+    const CommaLayout::Slot* const slotAt = layout.Slots();
+    const char* const fixedText = layout.FixedText();
     for (std::size_t slot = 0; slot < slots; ++slot) {
-        writer.Put(layout.FixedBefore(slot));
-        const std::size_t index = layout.DynamicField(slot);
+        writer.Put({fixedText + slotAt[slot].fixedAt, slotAt[slot].fixedSize});
+        const std::size_t index = slotAt[slot].field;
         if (next == fieldCount || fields[next].index != index) {
             // The TIN-type column of a form whose field of that code is not selected.
             tinTypeAt = writer.Offset();
@@ -216,7 +218,7 @@ bool RecordConverter::WritesLine(LineCursor& lines, CommaLines& out) {
         writer.PutValue(text);
         if (index == tinTypeIndex) tinTypeEnd = writer.Offset();
     }
-    writer.Put(layout.FixedBefore(slots));
+    writer.Put({fixedText + slotAt[slots].fixedAt, slotAt[slots].fixedSize});
     writer.Put("\r\n");
     writer.Lines();
     lines = cursor;
