@@ -144,10 +144,6 @@ public:
     std::size_t DynamicCount() const { return slots_.empty() ? 0 : slots_.size() - 1; }
     const Slot* Slots() const { return slots_.data(); }
     const char* FixedText() const { return fixed_.data(); }
-    std::size_t DynamicField(std::size_t i) const { return slots_[i].field; }
-    std::string_view FixedBefore(std::size_t i) const {
-        return std::string_view(fixed_).substr(slots_[i].fixedAt, slots_[i].fixedSize);
-    }
     std::size_t FixedBytes() const { return fixed_.size(); }
 
 private:

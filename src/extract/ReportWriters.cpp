@@ -36,13 +36,13 @@ public:
             }
         }
         std::memcpy(buffer_.get() + used_, text.data(), text.size());
-        Use(text.size());
+        Added(text.size());
         return *this;
     }
     [[gnu::always_inline]] Pieces& operator+=(char ch) {
         if (used_ == kBufferSize) [[unlikely]] Flush();
         buffer_[used_] = ch;
-        Use(1);
+        Added(1);
         return *this;
     }
     void append(std::size_t count, char ch) {
@@ -59,7 +59,7 @@ public:
         return buffer_.get() + used_;
     }
     [[gnu::always_inline]] void Use(char* end) {
-        Use(static_cast<std::size_t>(end - (buffer_.get() + used_)));
+        Added(static_cast<std::size_t>(end - (buffer_.get() + used_)));
     }
     static constexpr std::size_t kMostRoom = std::size_t{1} << 16;
 
@@ -67,7 +67,8 @@ private:
     static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
     static constexpr std::size_t kBufferSize = kPieceSize + kMostRoom;
 
-    [[gnu::always_inline]] void Use(std::size_t bytes) {
+    // The next `bytes` of the buffer hold text; a full piece goes to the sink.
+    [[gnu::always_inline]] void Added(std::size_t bytes) {
         used_ += bytes;
         if (used_ >= kPieceSize) Flush();
     }
