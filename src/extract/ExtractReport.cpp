@@ -282,8 +282,8 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     totalOfField_.assign(static_cast<std::size_t>(count), -1);
     for (int i = 0; i < count; ++i) captions_.push_back(start.fields->FieldItemCaption(i));
     noticeRuleOf_.assign(static_cast<std::size_t>(count), NoticeRule::None);
-    for (const PlannedField& field : *start.plan) noticeRuleOf_[field.index] = NoticeRuleOf(field.code);
     for (const PlannedField& field : *start.plan) {
+        noticeRuleOf_[field.index] = NoticeRuleOf(field.code);
         if (!field.totalled) continue;
         totalOfField_[field.index] = static_cast<std::int32_t>(report_.totals.size());
         ReportTotal total;
@@ -508,6 +508,7 @@ void ExtractReportBuilder::NoteDroppedSigns(const RecordEnd& end) {
         notice.value = sign.line.data();
         notice.valueSize = sign.line.size();
         notice.kind = NoticeKind::SignDropped;
+        // Read plainly, the value is one that WritePlainAmountOf writes as the rule stores it.
         char stored[kPlainAmountBytes];
         const char* const storedEnd = WritePlainAmountOf('c', TrimBlanksView(sign.line), stored);
         AddNotice(notice, std::string_view(stored, static_cast<std::size_t>(storedEnd - stored)));
