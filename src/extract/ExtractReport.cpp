@@ -34,12 +34,23 @@ bool IsPlainInteger(std::string_view text) {
     return IsDigits(WithoutMinus(text));
 }
 
-// -?[0-9]+(\.[0-9]+)?
+// The end of the digits from `at` on.
+const char* SkipDigits(const char* at, const char* end) {
+    while (at != end && IsDigit(*at)) ++at;
+    return at;
+}
+
+// -?[0-9]+(\.[0-9]+)?, in one pass: asked of most amounts a check reads.
 bool IsPlainDecimal(std::string_view text) {
-    const std::string_view unsignedText = WithoutMinus(text);
-    const std::size_t point = unsignedText.find('.');
-    if (point == std::string_view::npos) return IsDigits(unsignedText);
-    return IsDigits(unsignedText.substr(0, point)) && IsDigits(unsignedText.substr(point + 1));
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    if (at != end && *at == '-') ++at;
+    const char* const integerEnd = SkipDigits(at, end);
+    if (integerEnd == at) return false;
+    if (integerEnd == end) return true;
+    if (*integerEnd != '.') return false;
+    const char* const fractionEnd = SkipDigits(integerEnd + 1, end);
+    return fractionEnd == end && fractionEnd != integerEnd + 1;
 }
 
 bool IsSeparator(char ch) {
@@ -55,6 +66,12 @@ bool HasOddSeparator(char code, std::string_view value) {
 
 bool HoldsMinus(std::string_view value) {
     return std::find(value.begin(), value.end(), '-') != value.end();
+}
+
+// Whether the rule of code 'c' dropped a "-" of an amount: it changes the length unless it
+// removes nothing, or turns a lone "-" (or "$", "+", ",") into "0".
+bool LostSign(std::string_view value, std::string_view stored) {
+    return (value.size() != stored.size() || stored == "0") && HoldsMinus(value);
 }
 
 // An amount as ParseCurrency reads it, in ten-thousandths; 0 when it does not read.
@@ -411,11 +428,7 @@ void ExtractReportBuilder::CollectNotices(const ValueEvent& event) {
             if (dropped) AddNotice(event, NoticeKind::YearDropped, stored);
             break;
         case NoticeRule::UnsignedAmount:
-            // The rule changes the length unless it removes nothing, or turns a lone
-            // "-" (or "$", "+", ",") into "0".
-            if ((value.size() != stored.size() || stored == "0") && HoldsMinus(value)) {
-                AddNotice(event, NoticeKind::SignDropped, stored);
-            }
+            if (LostSign(value, stored)) AddNotice(event, NoticeKind::SignDropped, stored);
             NoteAmount(event);
             break;
         case NoticeRule::SignedAmount:
@@ -515,6 +528,32 @@ void ExtractReportBuilder::NoteDroppedSigns(const RecordEnd& end) {
     }
 }
 
+// The notices of amounts the rule read, though not in a common form, as when told as values.
+void ExtractReportBuilder::NoteReadAmounts(const RecordEnd& end) {
+    if (end.readAmounts.empty()) return;
+    // Asked once: a record's notices are all kept, or all only counted.
+    const bool keeps = KeepsNotices();
+    for (const ReadAmount& amount : end.readAmounts) {
+        const bool signDropped = noticeRuleOf_[amount.index] == NoticeRule::UnsignedAmount &&
+                                 LostSign(amount.value, amount.stored);
+        const bool asWritten = !IsPlainDecimal(amount.stored);
+        if (!keeps) {
+            recordNoticeCount_ += (signDropped ? 1 : 0) + (asWritten ? 1 : 0);
+            continue;
+        }
+        Finding notice;
+        notice.line = LineOf(end.record, amount.position);
+        notice.value = amount.line.data();
+        notice.valueSize = amount.line.size();
+        for (const auto& [applies, kind] : {std::pair{signDropped, NoticeKind::SignDropped},
+                                            std::pair{asWritten, NoticeKind::AsWritten}}) {
+            if (!applies) continue;
+            notice.kind = kind;
+            AddNotice(notice, amount.stored);
+        }
+    }
+}
+
 void ExtractReportBuilder::AddToTotal(std::int32_t total, std::int64_t amount) {
     const auto at = static_cast<std::size_t>(total);
     share_.sums[at] += amount;
@@ -523,6 +562,7 @@ void ExtractReportBuilder::AddToTotal(std::int32_t total, std::int64_t amount) {
 
 void ExtractReportBuilder::EndRecord(const RecordEnd& end) {
     NoteDroppedSigns(end);
+    NoteReadAmounts(end);
     NoteTinTypeReplaced(end);
     FlushRecordNotices();
     // Only an accepted record counts in the totals.

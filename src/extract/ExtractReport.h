@@ -373,6 +373,7 @@ private:
     void NoteTin(const ValueEvent& event);
     void NoteTinTypeReplaced(const RecordEnd& end);
     void NoteDroppedSigns(const RecordEnd& end);
+    void NoteReadAmounts(const RecordEnd& end);
     void AddToTotal(std::int32_t total, std::int64_t amount);
     void FlushRecordNotices();
     void CountTinType(std::string_view type);

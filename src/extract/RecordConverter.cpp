@@ -33,7 +33,8 @@ RecordConverter::RecordConverter(const ConversionPlan& plan, const ValueContext&
       context_(context),
       readsPlainAmounts_(context.settings.decimalSeparator == '.'),
       plainAmounts_(plan.fields.size()),
-      signsDropped_(plan.fields.size()) {
+      signsDropped_(plan.fields.size()),
+      readAmounts_(plan.fields.size()) {
     Reset();
 }
 
@@ -264,6 +265,7 @@ void RecordConverter::BeginRecord(RecordState& state) {
     }
     state.plainAmount = plainAmounts_.data();
     state.droppedSign = signsDropped_.data();
+    state.readAmount = readAmounts_.data();
 }
 
 // Converts one value by its field's rule into the output record, and tells the observer
@@ -276,8 +278,12 @@ bool RecordConverter::ConvertValue(RecordState& state, const PlannedField& field
         if (outcome.storedIsValue) longValues_.emplace_back(field.index, value);
     }
     if (observer_ && (!outcome.accepted || field.watched)) {
-        if (field.plainAmountsAtEnd && outcome.readPlainly) {
+        // Only an accepted amount is known.
+        if (field.plainAmountsAtEnd && outcome.amountKnown) {
             *state.plainAmount++ = {field.index, outcome.amount};
+            if (!outcome.readPlainly) {
+                *state.readAmount++ = {q + 1, field.index, line, value, output_[field.index]};
+            }
         } else {
             Tell(state.record, q + 1, field, line, value, outcome);
         }
@@ -381,6 +387,7 @@ void RecordConverter::EndRecord(const RecordState& state) {
     end.accepted = state.accepted;
     end.plainAmounts = {plainAmounts_.data(), state.plainAmount};
     end.signsDropped = {signsDropped_.data(), state.droppedSign};
+    end.readAmounts = {readAmounts_.data(), state.readAmount};
     if (plan_.tinTypeIndex >= 0) {
         if (!state.wroteTinType) NoteTinTypeBefore();
         end.tinTypeBefore = tinTypeBefore_;

@@ -28,7 +28,7 @@ struct PlannedField {
     bool mayReject = true;  // MayRejectValues
     bool keepsValue = false;  // StoresValueAsIs
     bool watched = false;   // the observer is told its accepted values
-    bool plainAmountsAtEnd = false;  // ...and takes its plain amounts at the record's end
+    bool plainAmountsAtEnd = false;  // ...and takes its amounts at the record's end
     bool totalled = false;  // IsTotalledCode
     bool masked = false;    // IsMaskedCode
     char amountCode = 0;    // 'c' or 'C' for an amount: WritePlainAmountOf reads its values
@@ -113,6 +113,7 @@ private:
         bool wroteTinType = false;
         PlainAmount* plainAmount = nullptr;  // the next of plainAmounts_
         DroppedSign* droppedSign = nullptr;  // the next of signsDropped_
+        ReadAmount* readAmount = nullptr;    // the next of readAmounts_
     };
     void BeginRecord(RecordState& state);
     bool ConvertValue(RecordState& state, const PlannedField& field, std::size_t q,
@@ -145,6 +146,7 @@ private:
     // Room for a record's plain amounts and their dropped signs, for the observer.
     std::vector<PlainAmount> plainAmounts_;
     std::vector<DroppedSign> signsDropped_;
+    std::vector<ReadAmount> readAmounts_;
     RejectedValue rejected_;
     std::size_t rejectedValues_ = 0;
     std::size_t outputFrom_ = 0;

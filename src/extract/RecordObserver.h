@@ -55,6 +55,17 @@ struct DroppedSign {
     std::string_view line;     // the data line exactly as read
 };
 
+// An accepted amount of a watched field that its rule read, though not in a common form
+// ("1e3", "12.", or one whose "-" code 'c' dropped), handed over at its record's end with
+// its texts (IRecordObserver::TakesPlainAmounts); its amount is among the plain amounts.
+struct ReadAmount {
+    std::size_t position = 0;  // within the record, counted from 1
+    std::size_t index = 0;     // catalogue index of its field
+    std::string_view line;     // the data line exactly as read
+    std::string_view value;    // the line trimmed
+    std::string_view stored;   // the text stored
+};
+
 struct RecordEnd {
     std::size_t record = 0;  // counted from 1
     bool accepted = true;    // false when any of its values was rejected
@@ -63,9 +74,10 @@ struct RecordEnd {
     std::string_view tinTypeBefore;
     std::string_view tinTypeAfter;
     // The record's plain amounts, in record order, for an observer that takes them so,
-    // and those of them that lost a sign.
+    // those of them that lost a sign, and those that the rule read otherwise.
     std::span<const PlainAmount> plainAmounts;
     std::span<const DroppedSign> signsDropped;
+    std::span<const ReadAmount> readAmounts;
 };
 
 class IRecordObserver {
@@ -74,11 +86,11 @@ public:
     // Whether accepted values of fields of this type code are of interest; asked once
     // per selected field before the conversion. Rejected values are always reported.
     virtual bool Watches(char /*code*/) const { return true; }
-    // Whether an accepted amount of a watched field (codes 'c' and 'C') that its rule read
-    // in a common form, and that ReadPlainAmount reads from the stored text, comes in the
-    // record's end (RecordEnd::plainAmounts, and RecordEnd::signsDropped when code 'c'
-    // dropped its "-") instead of as a value: an observer that only totals such amounts
-    // and notes a dropped sign takes them at less cost.
+    // Whether an accepted amount of a watched field (codes 'c' and 'C') whose value its
+    // rule read comes in the record's end (RecordEnd::plainAmounts; RecordEnd::signsDropped
+    // when code 'c' dropped the "-" of an amount in a common form; RecordEnd::readAmounts,
+    // with its texts, when not in a common form) instead of as a value: an observer that
+    // only totals amounts and notes how they were written takes them at less cost.
     virtual bool TakesPlainAmounts() const { return false; }
     virtual void BeginConversion(const ConversionStart& start) = 0;
     virtual void Value(const ValueEvent& event) = 0;

@@ -1,6 +1,7 @@
 // The extract report as JSON, CSV, plain text and HTML.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -138,141 +139,184 @@ Json TinTypesJson(const TinTypeCounts& counts) {
     return object;
 }
 
+// Whether none of eight bytes needs more than a copy into a JSON string: none is below
+// 0x20, a quote, a backslash or above 0x7F. Some that do not are taken for ones that do.
+bool CopiedAsItIs(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const auto anyZero = [](std::uint64_t v) { return (v - kOnes) & ~v; };
+    const std::uint64_t special = word | ((word - kOnes * 0x20) & ~word) |
+                                  anyZero(word ^ (kOnes * '"')) | anyZero(word ^ (kOnes * '\\'));
+    return (special & kHigh) == 0;
+}
+
 // The characters of a JSON string as Json::dump writes them: quotes, backslashes and
 // control characters escaped, every other character as it is, in UTF-8. The text is
-// UTF-8, or Latin-1 bytes, each the character of the same code.
-void AppendJsonChars(Pieces& out, std::string_view text, bool latin1) {
+// UTF-8, or Latin-1 bytes, each the character of the same code. `to` has room for six
+// bytes a byte ("\u001f"); returns the end of what was written.
+char* WriteJsonChars(char* to, std::string_view text, bool latin1) {
     static constexpr char kHex[] = "0123456789abcdef";
-    // A byte takes six characters at most ("\u001f"): the text goes in parts that fit.
+    const char* in = text.data();
+    const char* const end = in + text.size();
+    for (; in != end; ++in) {
+        // Most text is copied as it is, eight bytes at a time.
+        while (end - in >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, in, 8);
+            if (!CopiedAsItIs(word)) break;
+            std::memcpy(to, &word, 8);
+            to += 8;
+            in += 8;
+        }
+        if (in == end) break;
+        const char ch = *in;
+        const auto byte = static_cast<unsigned char>(ch);
+        const bool wide = latin1 && byte >= 0x80;
+        if (byte >= 0x20 && byte != '"' && byte != '\\' && !wide) [[likely]] {
+            *to++ = ch;
+            continue;
+        }
+        if (wide) {
+            *to++ = static_cast<char>(0xC0 | (byte >> 6));
+            *to++ = static_cast<char>(0x80 | (byte & 0x3F));
+            continue;
+        }
+        *to++ = '\\';
+        switch (byte) {
+            case '"': *to++ = '"'; break;
+            case '\\': *to++ = '\\'; break;
+            case '\b': *to++ = 'b'; break;
+            case '\f': *to++ = 'f'; break;
+            case '\n': *to++ = 'n'; break;
+            case '\r': *to++ = 'r'; break;
+            case '\t': *to++ = 't'; break;
+            default: {
+                const char escaped[] = {'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+                std::memcpy(to, escaped, sizeof escaped);
+                to += sizeof escaped;
+            }
+        }
+    }
+    return to;
+}
+
+// Where a row's text goes when its longest form fits at once: straight into room taken
+// before, with no test of the room left on the way.
+class RoomTaken {
+public:
+    explicit RoomTaken(char* at) : at_(at) {}
+    char* Room(std::size_t /*bytes*/) const { return at_; }
+    void Use(char* end) { at_ = end; }
+    char* End() const { return at_; }
+
+private:
+    char* at_;
+};
+
+template <typename Out>
+void Put(Out& out, std::string_view text) {
+    char* const to = out.Room(text.size());
+    std::memcpy(to, text.data(), text.size());
+    out.Use(to + text.size());
+}
+
+template <typename Out>
+void PutNumber(Out& out, std::size_t number) {
+    std::size_t length = 1;
+    for (std::size_t rest = number; rest >= 10; rest /= 10) ++length;
+    char* const to = out.Room(length);
+    for (std::size_t at = length; at > 0; number /= 10) to[--at] = static_cast<char>('0' + number % 10);
+    out.Use(to + length);
+}
+
+// A text as the characters of a JSON string, in parts that fit the room a writer gives.
+template <typename Out>
+void PutJsonChars(Out& out, std::string_view text, bool latin1) {
     constexpr std::size_t kPart = Pieces::kMostRoom / 6;
     for (std::size_t from = 0; from < text.size(); from += kPart) {
         const std::string_view part = text.substr(from, kPart);
-        char* to = out.Room(6 * part.size());
-        for (const char ch : part) {
-            const auto byte = static_cast<unsigned char>(ch);
-            const bool wide = latin1 && byte >= 0x80;
-            if (byte >= 0x20 && byte != '"' && byte != '\\' && !wide) [[likely]] {
-                *to++ = ch;
-                continue;
-            }
-            if (wide) {
-                *to++ = static_cast<char>(0xC0 | (byte >> 6));
-                *to++ = static_cast<char>(0x80 | (byte & 0x3F));
-                continue;
-            }
-            *to++ = '\\';
-            switch (byte) {
-                case '"': *to++ = '"'; break;
-                case '\\': *to++ = '\\'; break;
-                case '\b': *to++ = 'b'; break;
-                case '\f': *to++ = 'f'; break;
-                case '\n': *to++ = 'n'; break;
-                case '\r': *to++ = 'r'; break;
-                case '\t': *to++ = 't'; break;
-                default: {
-                    const char escaped[] = {'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
-                    std::memcpy(to, escaped, sizeof escaped);
-                    to += sizeof escaped;
-                }
-            }
-        }
-        out.Use(to);
+        out.Use(WriteJsonChars(out.Room(6 * part.size()), part, latin1));
     }
 }
 
-// One row of the report's errors or notices as an object in its array, written as
-// Json::dump(2) writes it there, without making the object first.
-class RowJsonWriter {
-public:
-    explicit RowJsonWriter(Pieces& out) : out_(out) {}
+// A value as JSON shows it: its bytes as characters, masked unless TINs are shown, and
+// shortened when long.
+template <typename Out>
+void PutShown(Out& out, std::string_view text, std::size_t omitted, char code, bool showTins) {
+    const ShortValue shortened = Shorten(text);
+    if (showTins || !IsMaskedCode(code)) {
+        PutJsonChars(out, shortened.head, true);
+    } else {
+        PutJsonChars(out, MaskTin(shortened.head), true);
+    }
+    if (omitted + shortened.omitted != 0) {
+        PutJsonChars(out, OmittedNote(omitted + shortened.omitted), false);
+    }
+}
 
-    void Write(const ReportRow& row, bool showTins) {
-        const ReportEntry& entry = *row.entry;
-        out_ += '{';
-        members_ = 0;
-        Number("record", entry.record);
-        Number("field", entry.position);
-        Number("line", entry.line);
-        Number("index", entry.index);
-        Latin1("caption", row.Caption());
-        Latin1("code", std::string_view(&entry.code, 1));
-        Shown("value", row.Value(), entry.valueOmitted, entry.code, showTins);
-        if (entry.row != 0) {
-            Number("row", entry.row);
-            Text("column", row.Column());
-        } else {
-            Null("row");
-            Null("column");
-        }
-        if (!row.IsNotice()) {
-            Latin1("reason", row.Reason());
-        } else {
-            Shown("stored", row.Stored(), entry.storedOmitted, entry.code, showTins);
-            Text("kind", NoticeKindName(entry.kind));
-            if (entry.kind == NoticeKind::DuplicateTin) Number("firstRecord", entry.firstRecord);
-        }
-        out_ += "\n    }";
+// One row of the report's errors or notices as an object in its array, after `before`,
+// written as Json::dump(2) writes it there, without making the object first.
+template <typename Out>
+void PutRowJson(Out& out, std::string_view before, const ReportRow& row, bool showTins) {
+    const ReportEntry& entry = *row.entry;
+    Put(out, before);
+    Put(out, "{\n      \"record\": ");
+    PutNumber(out, entry.record);
+    Put(out, ",\n      \"field\": ");
+    PutNumber(out, entry.position);
+    Put(out, ",\n      \"line\": ");
+    PutNumber(out, entry.line);
+    Put(out, ",\n      \"index\": ");
+    PutNumber(out, entry.index);
+    Put(out, ",\n      \"caption\": \"");
+    PutJsonChars(out, row.Caption(), true);
+    Put(out, "\",\n      \"code\": \"");
+    PutJsonChars(out, std::string_view(&entry.code, 1), true);
+    Put(out, "\",\n      \"value\": \"");
+    PutShown(out, row.Value(), entry.valueOmitted, entry.code, showTins);
+    if (entry.row != 0) {
+        Put(out, "\",\n      \"row\": ");
+        PutNumber(out, entry.row);
+        Put(out, ",\n      \"column\": \"");
+        PutJsonChars(out, row.Column(), false);
+        Put(out, "\"");
+    } else {
+        Put(out, "\",\n      \"row\": null,\n      \"column\": null");
     }
+    if (!row.IsNotice()) {
+        Put(out, ",\n      \"reason\": \"");
+        PutJsonChars(out, row.Reason(), true);
+        Put(out, "\"");
+    } else {
+        Put(out, ",\n      \"stored\": \"");
+        PutShown(out, row.Stored(), entry.storedOmitted, entry.code, showTins);
+        Put(out, "\",\n      \"kind\": \"");
+        Put(out, NoticeKindName(entry.kind));  // letters and "-"
+        Put(out, "\"");
+        if (entry.kind == NoticeKind::DuplicateTin) {
+            Put(out, ",\n      \"firstRecord\": ");
+            PutNumber(out, entry.firstRecord);
+        }
+    }
+    Put(out, "\n    }");
+}
 
-private:
-    // The keys are short: each goes in with the text around it at once.
-    void Key(std::string_view key) {
-        constexpr std::string_view kBefore = "\n      \"";
-        constexpr std::string_view kAfter = "\": ";
-        char* to = out_.Room(1 + kBefore.size() + key.size() + kAfter.size());
-        if (members_++ != 0) *to++ = ',';
-        std::memcpy(to, kBefore.data(), kBefore.size());
-        to += kBefore.size();
-        std::memcpy(to, key.data(), key.size());
-        to += key.size();
-        std::memcpy(to, kAfter.data(), kAfter.size());
-        out_.Use(to + kAfter.size());
+// A row, at once into room taken for its longest form when that fits (as a row's does
+// unless a text of it is very long), else piece by piece.
+void AppendRowJson(Pieces& out, std::string_view before, const ReportRow& row, bool showTins) {
+    // The member names, numbers, punctuation, the kind and two notes of omitted bytes take
+    // about 450 bytes at most.
+    constexpr std::size_t kFixedRoom = 1024;
+    const std::size_t texts = row.Caption().size() + row.Value().size() + row.Stored().size() +
+                              row.Reason().size() + row.Column().size();
+    if (texts < (Pieces::kMostRoom - kFixedRoom) / 6) {
+        RoomTaken room(out.Room(kFixedRoom + 6 * texts));
+        PutRowJson(room, before, row, showTins);
+        out.Use(room.End());
+    } else {
+        PutRowJson(out, before, row, showTins);
     }
-    void Number(std::string_view key, std::size_t number) {
-        Key(key);
-        std::size_t length = 1;
-        for (std::size_t rest = number; rest >= 10; rest /= 10) ++length;
-        char* const to = out_.Room(length);
-        for (std::size_t at = length; at > 0; number /= 10) to[--at] = static_cast<char>('0' + number % 10);
-        out_.Use(to + length);
-    }
-    void Text(std::string_view key, std::string_view utf8) {
-        Key(key);
-        out_ += '"';
-        AppendJsonChars(out_, utf8, false);
-        out_ += '"';
-    }
-    void Latin1(std::string_view key, std::string_view bytes) {
-        Key(key);
-        out_ += '"';
-        AppendJsonChars(out_, bytes, true);
-        out_ += '"';
-    }
-    // A value as JSON shows it: its bytes as characters, masked unless TINs are shown,
-    // and shortened when long.
-    void Shown(std::string_view key, std::string_view text, std::size_t omitted, char code,
-               bool showTins) {
-        Key(key);
-        const ShortValue shortened = Shorten(text);
-        out_ += '"';
-        if (showTins || !IsMaskedCode(code)) {
-            AppendJsonChars(out_, shortened.head, true);
-        } else {
-            AppendJsonChars(out_, MaskTin(shortened.head), true);
-        }
-        if (omitted + shortened.omitted != 0) {
-            AppendJsonChars(out_, OmittedNote(omitted + shortened.omitted), false);
-        }
-        out_ += '"';
-    }
-    void Null(std::string_view key) {
-        Key(key);
-        out_ += "null";
-    }
-
-    Pieces& out_;
-    std::size_t members_ = 0;
-};
+}
 
 // A JSON object written as Json::dump(2) writes it, one member at a time.
 class JsonObjectWriter {
@@ -292,11 +336,8 @@ public:
             return;
         }
         out_ += "[\n";
-        RowJsonWriter row(out_);
         for (std::size_t at = first; at < end; ++at) {
-            if (at > first) out_ += ",\n";
-            out_.append(std::size_t{2} * kIndent, ' ');
-            row.Write(ReportRowAt(report, at), showTins);
+            AppendRowJson(out_, at > first ? ",\n    " : "    ", ReportRowAt(report, at), showTins);
         }
         out_ += '\n';
         out_.append(kIndent, ' ');

@@ -129,6 +129,15 @@ const NoticeCase kNoticeCases[] = {
      {"6 1.2 sign-dropped \" -0.5 \" -> \"0.5\"",
       "8 2.2 sign-dropped \"--$1,234.50\" -> \"1234.50\"",
       "10 3.2 sign-dropped \" -0.5 \" -> \"0.5\""}},
+    // Amounts that the rule reads in full come at the record's end too, both notices of one
+    // value in the order of their kinds, from checked records as from the last.
+    {"AmountsTheRuleReadsInFull",
+     Extract("1099-B", k1099BKey, {"1e3", "-1e3", "-2.5E1", "-$1e1", "12.", "-7."}),
+     {"5 1.1 as-written \"1e3\" -> \"1e3\"", "6 1.2 sign-dropped \"-1e3\" -> \"1e3\"",
+      "6 1.2 as-written \"-1e3\" -> \"1e3\"", "7 2.1 as-written \"-2.5E1\" -> \"-2.5E1\"",
+      "8 2.2 sign-dropped \"-$1e1\" -> \"1e1\"", "8 2.2 as-written \"-$1e1\" -> \"1e1\"",
+      "9 3.1 as-written \"12.\" -> \"12.\"", "10 3.2 sign-dropped \"-7.\" -> \"7.\"",
+      "10 3.2 as-written \"-7.\" -> \"7.\""}},
     {"BirthDatesAndOriginCodes",
      Extract("1095-B", k1095BKey, {"", "13/13/2019", "g", "", "1/2/1970", "A"}),
      {"6 1.2 date-dropped \"13/13/2019\" -> \"\"", "7 1.3 code-unlisted \"g\" -> \"G\""}},
@@ -176,6 +185,9 @@ TEST_F(ExtractReportTest, TotalsAreExact) {
         {"NegativeAmountsAndWholeDollars",
          Extract("1099-B", k1099BKey, {"-3", "1", "-0.5", "2.10", "1e3", ".25"}),
          {"996.50", "3.35"}, {3, 3}},
+        {"AmountsTheRuleReadsInFull",
+         Extract("1099-B", k1099BKey, {"1e3", "-1e3", "-2.5E1", "-$1e1", "12.", "-7."}),
+         {"987.00", "1017.00"}, {3, 3}},
         {"AmountsAsCommonlyWritten",
          Extract("1099-B", k1099BKey,
                  {"$1,234.56", "$1,000.0001", "-$2,000", "+10.5", "1,000,000", "-5"}),
@@ -487,10 +499,16 @@ TEST_F(ExtractReportTest, JsonIsOneDumpOfItself) {
             everyByte += static_cast<char>(byte);
         }
     }
-    const std::string extract =
-        Extract("1099-R", k1099RKey,
-                {"2", "123-45-6789", "13/1/2019", everyByte, "1e3", "7",  //
-                 "", "123-45-6789", "", "-5", "1", std::string(300, 'y') + "\"\\"});
+    std::vector<std::string> values = {"2", "123-45-6789", "13/1/2019", everyByte, "1e3", "7",  //
+                                       "", "123-45-6789", "", "-5", "1", std::string(300, 'y') + "\"\\"};
+    // Plain text goes eight bytes at a time: a byte to escape at every place of eight.
+    for (const char special : {'\x01', '"', '\\', '\x1f', '\x7f', '\xe9', '\xff'}) {
+        for (std::size_t before = 0; before < 9; ++before) {
+            const std::string value = std::string(before, 'a') + special + std::string(12, 'b');
+            values.insert(values.end(), {"", "", "", value, "", ""});
+        }
+    }
+    const std::string extract = Extract("1099-R", k1099RKey, values);
     for (const bool showTins : {false, true}) {
         const std::string json = ReportJson(Check(extract), showTins);
         const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(json);
