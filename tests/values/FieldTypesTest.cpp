@@ -445,6 +445,32 @@ TEST(ConvertValueTest, AmountShortcutAgreesWithTheFullConversion) {
     }
 }
 
+// Digits with or without a point, read where they lie as by the rule: every length up to
+// past the fourteen integer digits, the point at every place, and a byte that is no digit
+// at every place.
+TEST(ConvertValueTest, DigitsAndPointAtEveryPlaceAgreeWithTheFullConversion) {
+    const ql::ValueContext context;
+    const std::string digits = "98765432109876543";
+    for (std::size_t length = 1; length <= digits.size(); ++length) {
+        const std::string plain = digits.substr(0, length);
+        std::vector<std::string> values = {plain, "-" + plain};
+        for (std::size_t at = 0; at <= length; ++at) {
+            values.push_back(plain.substr(0, at) + "." + plain.substr(at));
+        }
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char other : {'/', ':', '.', ',', '-', '$', 'e', ' ', '\0', '\x80', '\xb9', '\xff'}) {
+                std::string value = plain;
+                value[at] = other;
+                values.push_back(value);
+                if (at > 0) values.push_back(value.substr(0, at) + "." + value.substr(at));
+            }
+        }
+        for (const std::string& value : values) {
+            for (const char code : {'c', 'C'}) ExpectConvertsAsInFull(code, value, context);
+        }
+    }
+}
+
 // Short indicators take a shortcut too; it agrees with cleaning the value in full, for the
 // words of both lists in any letter case, and for others.
 TEST(ConvertValueTest, IndicatorShortcutAgreesWithTheFullConversion) {
