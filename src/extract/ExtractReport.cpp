@@ -312,8 +312,7 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     if (start.tinTypeIndex >= 0) report_.tinTypes = TinTypeCounts{};
     recordTotals_.clear();
     share_ = Share{};
-    share_.sums.assign(report_.totals.size(), 0);
-    share_.nonzero.assign(report_.totals.size(), 0);
+    share_.totals.assign(report_.totals.size(), RunningTotal{});
     if (isPart_) return;
     ShareRoom();
     // Room for the details from the start: pages the lists never fill cost nothing.
@@ -554,11 +553,7 @@ void ExtractReportBuilder::NoteReadAmounts(const RecordEnd& end) {
     }
 }
 
-void ExtractReportBuilder::AddToTotal(std::int32_t total, std::int64_t amount) {
-    const auto at = static_cast<std::size_t>(total);
-    share_.sums[at] += amount;
-    share_.nonzero[at] += amount != 0 ? 1 : 0;
-}
+
 
 void ExtractReportBuilder::EndRecord(const RecordEnd& end) {
     NoteDroppedSigns(end);
@@ -567,10 +562,18 @@ void ExtractReportBuilder::EndRecord(const RecordEnd& end) {
     FlushRecordNotices();
     // Only an accepted record counts in the totals.
     if (end.accepted) {
+        // Most records add a few dozen amounts: what they go to is fetched once.
+        RunningTotal* const totals = share_.totals.data();
+        const std::int32_t* const totalOfField = totalOfField_.data();
+        const auto addTo = [](RunningTotal& total, std::int64_t amount) {
+            total.sum += amount;
+            total.nonzero += amount != 0 ? 1 : 0;
+        };
         for (const PlainAmount& plain : end.plainAmounts) {
-            if (totalOfField_[plain.index] >= 0) AddToTotal(totalOfField_[plain.index], plain.amount);
+            const std::int32_t total = totalOfField[plain.index];
+            if (total >= 0) addTo(totals[total], plain.amount);
         }
-        for (const auto& [total, amount] : recordTotals_) AddToTotal(total, amount);
+        for (const auto& [total, amount] : recordTotals_) addTo(totals[total], amount);
         if (tinTypeIndex_ >= 0) CountTinType(end.tinTypeAfter);
     }
     recordTotals_.clear();
@@ -684,11 +687,10 @@ void ExtractReportBuilder::TakeNotices(Share& share) {
 void ExtractReportBuilder::TakeOver(Share& share) {
     TakeErrors(share);
     TakeNotices(share);
-    for (std::size_t i = 0; i < share.sums.size(); ++i) {
-        report_.totals[i].sum += share.sums[i];
-        report_.totals[i].nonzero += share.nonzero[i];
-        share.sums[i] = 0;
-        share.nonzero[i] = 0;
+    for (std::size_t i = 0; i < share.totals.size(); ++i) {
+        report_.totals[i].sum += share.totals[i].sum;
+        report_.totals[i].nonzero += share.totals[i].nonzero;
+        share.totals[i] = RunningTotal{};
     }
     if (report_.tinTypes) {
         report_.tinTypes->ein += share.tinTypes.ein;

@@ -340,6 +340,10 @@ private:
     };
     // What the records since the last take-over found: every finding counted, the first
     // ones kept while the report may still take them.
+    struct RunningTotal {
+        Sum128 sum = 0;
+        std::size_t nonzero = 0;
+    };
     struct Share {
         std::vector<Finding> errors;
         std::size_t errorCount = 0;
@@ -347,8 +351,7 @@ private:
         std::size_t noticeCount = 0;
         std::string bytes;             // the findings' texts
         std::vector<TinSeen> tins;
-        std::vector<Sum128> sums;
-        std::vector<std::size_t> nonzero;
+        std::vector<RunningTotal> totals;  // as ReportTotal's sum and nonzero
         TinTypeCounts tinTypes;
     };
     // How many more errors and notices the report keeps, as of its last take-over. Every
@@ -374,7 +377,6 @@ private:
     void NoteTinTypeReplaced(const RecordEnd& end);
     void NoteDroppedSigns(const RecordEnd& end);
     void NoteReadAmounts(const RecordEnd& end);
-    void AddToTotal(std::int32_t total, std::int64_t amount);
     void FlushRecordNotices();
     void CountTinType(std::string_view type);
     void KeepText(Finding& finding, std::string_view text);
