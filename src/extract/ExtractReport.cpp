@@ -79,11 +79,17 @@ std::int64_t AmountOf(std::string_view stored, const RegionalSettings& settings)
     return ParseCurrency(stored, settings).value_or(0);
 }
 
-// The key of a TIN in one field: its nine digits and the field's catalogue index.
-std::uint64_t TinKey(std::size_t field, std::string_view nineDigits) {
-    std::uint64_t key = 0;
-    for (const char ch : nineDigits) key = key * 10 + static_cast<std::uint64_t>(ch - '0');
-    return key | (static_cast<std::uint64_t>(field) << 32);
+// The key of a stored TIN of nine digits in one field: the digits' value and the field's
+// catalogue index. False for any other stored text.
+bool TinKey(std::size_t field, std::string_view stored, std::uint64_t& key) {
+    if (stored.size() != 9) return false;
+    std::uint64_t digits = 0;
+    for (const char ch : stored) {
+        if (!IsDigit(ch)) return false;
+        digits = digits * 10 + static_cast<std::uint64_t>(ch - '0');
+    }
+    key = digits | (static_cast<std::uint64_t>(field) << 32);
+    return true;
 }
 
 // "to an invalid currency value " -> "invalid currency value"
@@ -476,11 +482,10 @@ void ExtractReportBuilder::NoteTin(const ValueEvent& event) {
     if (HasOddSeparator(event.code, event.value)) {
         AddNotice(event, NoticeKind::TinSeparator, event.stored);
     }
-    if (event.stored.size() != 9 || !IsDigits(event.stored)) return;
-    share_.tins.push_back({TinKey(event.index, event.stored),
-                           static_cast<std::uint32_t>(event.record),
-                           static_cast<std::uint32_t>(event.position), event.index, event.code,
-                           event.line});
+    std::uint64_t key = 0;
+    if (!TinKey(event.index, event.stored, key)) return;
+    share_.tins.push_back({key, static_cast<std::uint32_t>(event.record),
+                           static_cast<std::uint32_t>(event.position), event.line});
 }
 
 // An amount's notice when it is not plain decimal, and its part of the field's total.

@@ -321,8 +321,6 @@ private:
         std::uint64_t key;  // its nine digits and its field
         std::uint32_t record;
         std::uint32_t position;  // within the record, from 1
-        std::size_t field;
-        char code;
         std::string_view line;  // into the extract, which outlives the run
     };
     // An error or notice found but not yet in the report, in a few bytes: its line (which
