@@ -1,6 +1,7 @@
 // The extract report as JSON, CSV, plain text and HTML.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -222,11 +223,9 @@ void Put(Out& out, std::string_view text) {
 
 template <typename Out>
 void PutNumber(Out& out, std::size_t number) {
-    std::size_t length = 1;
-    for (std::size_t rest = number; rest >= 10; rest /= 10) ++length;
-    char* const to = out.Room(length);
-    for (std::size_t at = length; at > 0; number /= 10) to[--at] = static_cast<char>('0' + number % 10);
-    out.Use(to + length);
+    constexpr std::size_t kDigits = 20;
+    char* const to = out.Room(kDigits);
+    out.Use(std::to_chars(to, to + kDigits, number).ptr);
 }
 
 // A text as the characters of a JSON string, in parts that fit the room a writer gives.
@@ -254,10 +253,51 @@ void PutShown(Out& out, std::string_view text, std::size_t omitted, char code, b
     }
 }
 
+// The caption and code members of the rows of one list, with the text around them, written
+// once for each caption and code: a list's rows share a few.
+class CaptionMembers {
+public:
+    // Longer captions are written with each row.
+    static constexpr std::size_t kLongestCaption = 1024;
+
+    std::string_view Of(const ReportRow& row) {
+        const std::uint32_t caption = row.entry->caption;  // the list's place of its text
+        if (caption >= written_.size()) written_.resize(caption + 1);
+        Written& written = written_[caption];
+        if (!written.used || written.code != row.entry->code) {
+            written = {row.entry->code, true, Render(row)};
+        }
+        return written.text;
+    }
+
+private:
+    struct Written {
+        char code = '\0';
+        bool used = false;
+        std::string text;
+    };
+
+    static std::string Render(const ReportRow& row) {
+        const std::string_view caption = row.Caption();
+        std::string text(6 * caption.size() + 64, '\0');
+        RoomTaken room(text.data());
+        Put(room, ",\n      \"caption\": \"");
+        PutJsonChars(room, caption, true);
+        Put(room, "\",\n      \"code\": \"");
+        PutJsonChars(room, std::string_view(&row.entry->code, 1), true);
+        Put(room, "\",\n      \"value\": \"");
+        text.resize(static_cast<std::size_t>(room.End() - text.data()));
+        return text;
+    }
+
+    std::vector<Written> written_;  // by caption
+};
+
 // One row of the report's errors or notices as an object in its array, after `before`,
 // written as Json::dump(2) writes it there, without making the object first.
 template <typename Out>
-void PutRowJson(Out& out, std::string_view before, const ReportRow& row, bool showTins) {
+void PutRowJson(Out& out, std::string_view before, const ReportRow& row, bool showTins,
+                CaptionMembers& captions) {
     const ReportEntry& entry = *row.entry;
     Put(out, before);
     Put(out, "{\n      \"record\": ");
@@ -268,11 +308,15 @@ void PutRowJson(Out& out, std::string_view before, const ReportRow& row, bool sh
     PutNumber(out, entry.line);
     Put(out, ",\n      \"index\": ");
     PutNumber(out, entry.index);
-    Put(out, ",\n      \"caption\": \"");
-    PutJsonChars(out, row.Caption(), true);
-    Put(out, "\",\n      \"code\": \"");
-    PutJsonChars(out, std::string_view(&entry.code, 1), true);
-    Put(out, "\",\n      \"value\": \"");
+    if (row.Caption().size() <= CaptionMembers::kLongestCaption) {
+        Put(out, captions.Of(row));
+    } else {
+        Put(out, ",\n      \"caption\": \"");
+        PutJsonChars(out, row.Caption(), true);
+        Put(out, "\",\n      \"code\": \"");
+        PutJsonChars(out, std::string_view(&entry.code, 1), true);
+        Put(out, "\",\n      \"value\": \"");
+    }
     PutShown(out, row.Value(), entry.valueOmitted, entry.code, showTins);
     if (entry.row != 0) {
         Put(out, "\",\n      \"row\": ");
@@ -303,7 +347,8 @@ void PutRowJson(Out& out, std::string_view before, const ReportRow& row, bool sh
 
 // A row, at once into room taken for its longest form when that fits (as a row's does
 // unless a text of it is very long), else piece by piece.
-void AppendRowJson(Pieces& out, std::string_view before, const ReportRow& row, bool showTins) {
+void AppendRowJson(Pieces& out, std::string_view before, const ReportRow& row, bool showTins,
+                   CaptionMembers& captions) {
     // The member names, numbers, punctuation, the kind and two notes of omitted bytes take
     // about 450 bytes at most.
     constexpr std::size_t kFixedRoom = 1024;
@@ -311,10 +356,10 @@ void AppendRowJson(Pieces& out, std::string_view before, const ReportRow& row, b
                               row.Reason().size() + row.Column().size();
     if (texts < (Pieces::kMostRoom - kFixedRoom) / 6) {
         RoomTaken room(out.Room(kFixedRoom + 6 * texts));
-        PutRowJson(room, before, row, showTins);
+        PutRowJson(room, before, row, showTins, captions);
         out.Use(room.End());
     } else {
-        PutRowJson(out, before, row, showTins);
+        PutRowJson(out, before, row, showTins, captions);
     }
 }
 
@@ -336,8 +381,10 @@ public:
             return;
         }
         out_ += "[\n";
+        CaptionMembers captions;
         for (std::size_t at = first; at < end; ++at) {
-            AppendRowJson(out_, at > first ? ",\n    " : "    ", ReportRowAt(report, at), showTins);
+            AppendRowJson(out_, at > first ? ",\n    " : "    ", ReportRowAt(report, at), showTins,
+                          captions);
         }
         out_ += '\n';
         out_.append(kIndent, ' ');

@@ -520,6 +520,18 @@ TEST_F(ExtractReportTest, JsonIsOneDumpOfItself) {
     }
 }
 
+// Rows of many fields, errors and notices alike: each field's caption and code as its own.
+TEST_F(ExtractReportTest, JsonOfManyFieldsIsOneDumpOfItself) {
+    std::set<std::size_t> all;
+    for (std::size_t i = 0; i < 63; ++i) all.insert(i);
+    const ExtractReport report =
+        Check(Extract("W-2", Key(63, all), std::vector<std::string>(3 * 63, "-1")));
+    ASSERT_GT(report.errors.size(), 3u);
+    ASSERT_GT(report.notices.size(), 20u);
+    const std::string json = ReportJson(report, false);
+    EXPECT_EQ(nlohmann::ordered_json::parse(json).dump(2) + "\n", json);
+}
+
 // A report of several megabytes reaches its sink in pieces that join to the same text.
 TEST_F(ExtractReportTest, ALongJsonIsTheSameInPieces) {
     std::vector<std::string> values;
