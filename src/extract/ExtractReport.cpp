@@ -218,7 +218,7 @@ void ReportEntryList::Add(const ReportEntry& entry, const ReportEntryTexts& text
     ReportEntry kept = entry;
     kept.value = Keep(texts.value);
     kept.stored = Keep(texts.stored);
-    kept.caption = Shared(texts.caption);
+    kept.caption = texts.caption.empty() ? entry.caption : Shared(texts.caption);
     kept.reason = Shared(texts.reason);
     kept.column = Shared(texts.column);
     entries_.push_back(kept);
@@ -305,6 +305,8 @@ void ExtractReportBuilder::BeginConversion(const ConversionStart& start) {
     totalOfField_.assign(static_cast<std::size_t>(count), -1);
     for (int i = 0; i < count; ++i) captions_.push_back(start.fields->FieldItemCaption(i));
     noticeRuleOf_.assign(static_cast<std::size_t>(count), NoticeRule::None);
+    errorCaptionPlace_.assign(static_cast<std::size_t>(count), 0);
+    noticeCaptionPlace_.assign(static_cast<std::size_t>(count), 0);
     for (const PlannedField& field : *start.plan) {
         noticeRuleOf_[field.index] = NoticeRuleOf(field.code);
         if (!field.totalled) continue;
@@ -558,8 +560,6 @@ void ExtractReportBuilder::NoteReadAmounts(const RecordEnd& end) {
     }
 }
 
-
-
 void ExtractReportBuilder::EndRecord(const RecordEnd& end) {
     NoteDroppedSigns(end);
     NoteReadAmounts(end);
@@ -620,7 +620,11 @@ void ExtractReportBuilder::KeepInReport(ReportEntryList& list, const Finding& fi
     const ShortValue value = Shorten(std::string_view(finding.value, finding.valueSize));
     entry.valueOmitted = value.omitted;
     const std::string_view text = bytes.substr(finding.textAt, finding.textSize);
-    ReportEntryTexts texts{captions_[field.index], value.head, {}, {}, {}};
+    // A caption is looked up in the list once: most entries share a few.
+    std::uint32_t& captionPlace = (isError ? errorCaptionPlace_ : noticeCaptionPlace_)[field.index];
+    entry.caption = captionPlace;
+    ReportEntryTexts texts{captionPlace == 0 ? captions_[field.index] : std::string_view(),
+                           value.head, {}, {}, {}};
     if (isError) {
         texts.reason = text;
     } else {
@@ -628,6 +632,7 @@ void ExtractReportBuilder::KeepInReport(ReportEntryList& list, const Finding& fi
         entry.storedOmitted = finding.textOmitted;
     }
     list.Add(entry, texts);
+    captionPlace = list.Entry(list.size() - 1).caption;
 }
 
 void ExtractReportBuilder::TakeErrors(Share& share) {

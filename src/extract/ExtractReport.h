@@ -165,11 +165,16 @@ public:
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
     void clear();
-    void reserve(std::size_t entries) { entries_.reserve(entries); }
+    // Room for `entries` entries and their texts when short.
+    void reserve(std::size_t entries) {
+        entries_.reserve(entries);
+        bytes_.reserve(16 * entries);
+    }
 
     const ReportEntry& Entry(std::size_t at) const { return entries_[at]; }
     // Adds an entry; the numbers of `entry` are taken as they are, its spans and shared
-    // texts from `texts`.
+    // texts from `texts`. Without a caption in `texts`, the entry's caption is the place
+    // `entry.caption` holds in this list (0: none).
     void Add(const ReportEntry& entry, const ReportEntryTexts& texts);
     // Adds the entry `at` of another list.
     void AddFrom(const ReportEntryList& other, std::size_t at);
@@ -399,6 +404,9 @@ private:
     std::vector<PlannedField> fieldAt_;       // by position in the record, from 0
     std::vector<std::int32_t> totalOfField_;  // slot in report_.totals, or -1
     std::vector<NoticeRule> noticeRuleOf_;    // of every selected field's code
+    // The place of every field's caption in the report's errors and notices, once kept.
+    std::vector<std::uint32_t> errorCaptionPlace_;
+    std::vector<std::uint32_t> noticeCaptionPlace_;
     FirstRecordTable firstRecordOfTin_;
     Share share_;
     std::vector<Finding> recordNotices_;       // kept ones; stored texts in share_.bytes

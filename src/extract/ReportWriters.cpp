@@ -279,7 +279,8 @@ private:
 
     static std::string Render(const ReportRow& row) {
         const std::string_view caption = row.Caption();
-        std::string text(6 * caption.size() + 64, '\0');
+        // The member names and punctuation take 57 bytes, a code 6 at most.
+        std::string text(6 * caption.size() + 96, '\0');
         RoomTaken room(text.data());
         Put(room, ",\n      \"caption\": \"");
         PutJsonChars(room, caption, true);
