@@ -341,12 +341,12 @@ private:
         std::uint32_t firstRecord = 0;  // a duplicate TIN's
         NoticeKind kind = NoticeKind::AsWritten;
     };
-    // What the records since the last take-over found: every finding counted, the first
-    // ones kept while the report may still take them.
     struct RunningTotal {
         Sum128 sum = 0;
         std::size_t nonzero = 0;
     };
+    // What the records since the last take-over found: every finding counted, the first
+    // ones kept while the report may still take them.
     struct Share {
         std::vector<Finding> errors;
         std::size_t errorCount = 0;

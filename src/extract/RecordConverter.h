@@ -143,7 +143,8 @@ private:
     std::vector<std::pair<std::size_t, std::string_view>> longValues_;
     bool hadLongValue_ = false;  // since the last record: entries may hold outsized room
     std::string tinTypeBefore_;
-    // Room for a record's plain amounts and their dropped signs, for the observer.
+    // Room for a record's plain amounts, their dropped signs and the amounts its rules read
+    // otherwise, for the observer.
     std::vector<PlainAmount> plainAmounts_;
     std::vector<DroppedSign> signsDropped_;
     std::vector<ReadAmount> readAmounts_;
