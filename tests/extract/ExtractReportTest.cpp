@@ -521,7 +521,7 @@ TEST_F(ExtractReportTest, JsonIsOneDumpOfItself) {
 }
 
 // Rows of many fields, errors and notices alike: each field's caption and code as its own.
-TEST_F(ExtractReportTest, JsonOfManyFieldsIsOneDumpOfItself) {
+TEST_F(ExtractReportTest, JsonRowsOfManyFieldsHaveTheirOwnCaptions) {
     std::set<std::size_t> all;
     for (std::size_t i = 0; i < 63; ++i) all.insert(i);
     const ExtractReport report =
@@ -529,7 +529,17 @@ TEST_F(ExtractReportTest, JsonOfManyFieldsIsOneDumpOfItself) {
     ASSERT_GT(report.errors.size(), 3u);
     ASSERT_GT(report.notices.size(), 20u);
     const std::string json = ReportJson(report, false);
-    EXPECT_EQ(nlohmann::ordered_json::parse(json).dump(2) + "\n", json);
+    const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(json);
+    EXPECT_EQ(parsed.dump(2) + "\n", json);
+    const auto expectOwnCaptions = [](const nlohmann::ordered_json& rows, const auto& kept) {
+        ASSERT_EQ(rows.size(), kept.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(rows[i]["caption"], kept[i].caption) << i;
+            EXPECT_EQ(rows[i]["code"], std::string(1, kept[i].code)) << i;
+        }
+    };
+    expectOwnCaptions(parsed["errors"], report.errors);
+    expectOwnCaptions(parsed["notices"], report.notices);
 }
 
 // A report of several megabytes reaches its sink in pieces that join to the same text.
