@@ -21,32 +21,31 @@ constexpr std::array<std::string_view, kNoticeKindCount> kNoticeKindNames = {
     "tin-type-unknown", "code-unlisted", "tin-separator", "duplicate-tin", "zeros-restored",
 };
 
-bool IsDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
-}
-
-std::string_view WithoutMinus(std::string_view text) {
-    return !text.empty() && text.front() == '-' ? text.substr(1) : text;
-}
-
-// -?[0-9]+
-bool IsPlainInteger(std::string_view text) {
-    return IsDigits(WithoutMinus(text));
-}
-
 // The end of the digits from `at` on.
 const char* SkipDigits(const char* at, const char* end) {
     while (at != end && IsDigit(*at)) ++at;
     return at;
 }
 
+// Past a leading "-", if any.
+const char* SkipMinus(const char* at, const char* end) {
+    return at != end && *at == '-' ? at + 1 : at;
+}
+
+// -?[0-9]+
+bool IsPlainInteger(std::string_view text) {
+    const char* const end = text.data() + text.size();
+    const char* const digits = SkipMinus(text.data(), end);
+    const char* const digitsEnd = SkipDigits(digits, end);
+    return digitsEnd != digits && digitsEnd == end;
+}
+
 // -?[0-9]+(\.[0-9]+)?, in one pass: asked of most amounts a check reads.
 bool IsPlainDecimal(std::string_view text) {
-    const char* at = text.data();
-    const char* const end = at + text.size();
-    if (at != end && *at == '-') ++at;
-    const char* const integerEnd = SkipDigits(at, end);
-    if (integerEnd == at) return false;
+    const char* const end = text.data() + text.size();
+    const char* const digits = SkipMinus(text.data(), end);
+    const char* const integerEnd = SkipDigits(digits, end);
+    if (integerEnd == digits) return false;
     if (integerEnd == end) return true;
     if (*integerEnd != '.') return false;
     const char* const fractionEnd = SkipDigits(integerEnd + 1, end);
