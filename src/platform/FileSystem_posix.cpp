@@ -15,6 +15,8 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -302,6 +304,30 @@ private:
     HeldSlot<MappingSlot> slot_;
 };
 
+// Lets go of a mapping on a thread of its own, a slice at a time, so that what comes next
+// (writing a report, syncing a file) need not wait for the pages of a large file to be
+// unmapped: while the system unmaps, the process cannot map or grow its memory, and a
+// slice keeps that wait short. A small mapping, or one no thread can be started for, goes
+// at once.
+void UnmapInBackground(void* mapped, std::size_t size) {
+    static constexpr std::size_t kSlice = std::size_t{16} << 20;
+    if (size <= 4 * kSlice) {
+        munmap(mapped, size);
+        return;
+    }
+    const auto unmapInSlices = [mapped, size] {
+        char* const begin = static_cast<char*>(mapped);
+        for (std::size_t at = 0; at < size; at += kSlice) {
+            munmap(begin + at, std::min(kSlice, size - at));
+        }
+    };
+    try {
+        std::thread(unmapInSlices).detach();
+    } catch (const std::system_error&) {
+        unmapInSlices();
+    }
+}
+
 // What tells one version of a file from another.
 struct FileIdentity {
     dev_t device;
@@ -349,7 +375,7 @@ FileContent FileSystem::ReadFile(const std::string& path) {
     FileContent content(std::string_view(static_cast<const char*>(mapped), size),
                         [mapped, size, guard]() mutable {
                             guard.reset();
-                            munmap(mapped, size);
+                            UnmapInBackground(mapped, size);
                         });
     const std::weak_ptr<GuardedMapping> watched = guard;
     content.SetChangeProbe([fullName, identity, watched] {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -628,6 +629,44 @@ TEST_F(FileSystemTest, ReadFileGivesEveryByteMappedOrNot) {
     EXPECT_EQ(files.ReadFile(PathOf("big.txt")).View(), bytes);
     EXPECT_EQ(files.ReadFile(PathOf("empty.txt")).View(), "");
 }
+
+#ifdef __linux__
+// Whether the process maps a file of this name, as the system lists its mappings.
+bool IsMapped(const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.size() >= path.size() &&
+            line.compare(line.size() - path.size(), path.size(), path) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A large file's mapping is let go of (a slice at a time, behind the caller) once its last
+// content goes, whole, also when the file is read again meanwhile.
+TEST_F(FileSystemTest, LargeFileIsUnmappedOnceItsContentGoes) {
+    const std::string path = FullPath(PathOf("large.txt"));
+    constexpr std::size_t kSize = (std::size_t{100} << 20) + 12345;  // not whole slices
+    Write(path, "FORM W-2\r\n");
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kSize)), 0);  // the rest reads as zeros
+    const std::string listed = fs::canonical(path).string();  // as the mappings name it
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const FileContent content = files.ReadFile(path);
+        ASSERT_EQ(content.View().size(), kSize);
+        EXPECT_EQ(content.View().substr(0, 10), "FORM W-2\r\n");
+        EXPECT_EQ(content.View().back(), '\0');
+        EXPECT_TRUE(IsMapped(listed));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (IsMapped(listed) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(IsMapped(listed));
+}
+#endif
 
 #ifndef _WIN32
 // Absolute against the current folder; ".." undoes only a part of the current folder, and
