@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include "app/InformationOptions.h"
+#include "extract/LargePages.h"
+#include "platform/FileSupport.h"
 #include "platform/FileSystem.h"
 #include "platform/RunningMark.h"
 #include "platform/TextDirectoryStore.h"
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
         std::cerr << ql::kNoDisplayMessage << '\n';
         return ql::kExitNoDisplay;
     }
+    ql::InstallLargePagesAdvice(&ql::PreferLargePages);
     const ql::RunningMark running;
     const auto runtimeFolder = ProvideRuntimeFolder();
     ql::QtDialogs dialogs;

@@ -12,6 +12,8 @@
 #include "cli/SheetCommand.h"
 #include "cli/TemplateCommand.h"
 #include "cli/VerifyCommand.h"
+#include "extract/LargePages.h"
+#include "platform/FileSupport.h"
 
 namespace ql {
 namespace {
@@ -98,6 +100,7 @@ int WithOutputWritten(int status, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    InstallLargePagesAdvice(&PreferLargePages);
     const CommandList commands = MakeCommands();
     if (args.empty()) {
         WriteUsage(commands, err);

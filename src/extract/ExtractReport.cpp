@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <utility>
 
 #include "extract/Failure.h"
 #include "extract/FieldListModel.h"
+#include "extract/LargePages.h"
 #include "extract/RecordConverter.h"
 #include "extract/VerificationRun.h"
 #include "values/Conversions.h"
@@ -140,8 +142,12 @@ std::size_t FirstRecordTable::SlotOf(const Part& part, std::uint32_t tag) {
 }
 
 void FirstRecordTable::Rehash(Part& part, std::size_t size) {
-    std::vector<std::uint64_t> old(size, 0);
-    old.swap(part.entries);
+    std::vector<std::uint64_t> slots;
+    slots.reserve(size);
+    // Asked before the slots are first written, so that their pages come large.
+    AdviseLargePages(slots.data(), size * sizeof(std::uint64_t));
+    slots.resize(size, 0);
+    const std::vector<std::uint64_t> old = std::exchange(part.entries, std::move(slots));
     part.shift = 64 - std::countr_zero(size);
     for (const std::uint64_t entry : old) {
         if (entry == 0) continue;

@@ -10,6 +10,7 @@
 #include "Example1098E.h"
 #include "Fakes.h"
 #include "extract/CheckExtract.h"
+#include "extract/LargePages.h"
 #include "extract/VerificationRun.h"
 
 namespace ql {
@@ -284,6 +285,25 @@ TEST(FirstRecordTableTest, KeepsTheFirstRecordOfEveryKeyOfEveryField) {
     EXPECT_EQ(table.FirstOrAdd(0, 10), 9u);
     table.Clear();
     EXPECT_EQ(table.FirstOrAdd(7 * kField | 999999999u, 1), 0u);
+}
+
+// A table for the TINs of a large extract asks for large pages over all its slots, and
+// finds its keys as before; without advice installed it asks nobody.
+TEST(FirstRecordTableTest, AsksForLargePagesOverItsSlots) {
+    static std::vector<std::size_t> asked;
+    asked.clear();
+    InstallLargePagesAdvice([](char*, std::size_t size) { asked.push_back(size); });
+    FirstRecordTable table;
+    table.Reserve(1000000);
+    EXPECT_EQ(table.FirstOrAdd(123456789, 1), 0u);
+    EXPECT_EQ(table.FirstOrAdd(123456789, 2), 1u);
+    InstallLargePagesAdvice(nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_GE(asked.front(), std::size_t{1000000} * 4 / 3 * sizeof(std::uint64_t));
+    FirstRecordTable unadvised;
+    unadvised.Reserve(1000000);
+    EXPECT_EQ(unadvised.FirstOrAdd(123456789, 3), 0u);
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST(MaskTinTest, KeepsTheLastFourDigits) {
