@@ -96,15 +96,13 @@ bool WouldReplaceTheExtract(const CheckRequest& request) {
     return request.outputFile && IsSameFile(request.extractFile, *request.outputFile);
 }
 
-ExtractReport ReportOf(CheckRequest& request, FileSystem& files) {
+ExtractReport ReportOf(CheckRequest& request, FileSystem& files, VerificationRun& run) {
     IVerificationFeedback quiet;
     if (request.isSheet) {
         SaveMapWhenMapped(request.sheet, request.extractFile);
         return CheckSheet(files, request.extractFile, request.sheet.options, SystemValueContext(),
                           quiet);
     }
-    NoHandOff noHandOff;
-    VerificationRun run(files, noHandOff);
     return CheckExtract(run, request.extractFile, SystemValueContext(), quiet);
 }
 
@@ -124,12 +122,16 @@ void WriteReport(const CheckRequest& request, const ExtractReport& report, std::
 
 int Check(CheckRequest& request, std::ostream& out) {
     FileSystem files;
-    const ExtractReport report = ReportOf(request, files);
+    NoHandOff noHandOff;
+    VerificationRun run(files, noHandOff);
+    const ExtractReport report = ReportOf(request, files, run);
     if (request.outputFile) {
         // The report quotes the extract's values: as private as the extract, new or replaced.
+        // The extract goes while the report is synced and put in place.
         SaveReport(files, *request.outputFile, request.extractFile, request.write, report,
-                   request.showTins);
+                   request.showTins, [&run] { run.ReleaseExtract(); });
     } else {
+        run.ReleaseExtract();
         WriteReport(request, report, out);
     }
     return report.rule || report.errorCount > 0 ? kExitRejected : kExitSuccess;

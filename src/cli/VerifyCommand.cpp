@@ -99,6 +99,9 @@ void Verify(VerificationRun& run, SheetFiles& files, VerifyRequest& request, std
         run.Verify(request.extractFile, SystemValueContext(), feedback, plan);
     }
     if (request.save) {
+        // Nothing more is read of the extract: it goes while the import file is synced and
+        // put in place.
+        run.ReleaseExtract();
         run.SaveImportFile(feedback);
     } else {
         WriteText(out, BuildSummaryReport(request.isSheet ? request.extractFile : run.ExtractFile(),

@@ -26,6 +26,12 @@ public:
           view_(bytes) {}
 
     std::string_view View() const { return view_; }
+    // Lets go of this copy's bytes (the last copy to go releases them); whether the file
+    // changed can still be asked.
+    void ReleaseBytes() {
+        owner_.reset();
+        view_ = {};
+    }
 
     // Whether the file may have changed since it was read: part of a mapping vanished
     // (the file was cut short), or its name now reaches another file, or one of another

@@ -935,17 +935,24 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
 }
 
 void SaveReport(IFileSystem& files, const std::string& path, const std::string& model,
-                ReportWriter write, const ExtractReport& report, bool showTins) {
+                ReportWriter write, const ExtractReport& report, bool showTins,
+                const std::function<void()>& written) {
+    const auto allWritten = [&written] {
+        if (written) written();
+    };
     const std::unique_ptr<IPendingFile> file = files.BeginFileWithRightsOf(path, model);
     if (!file) {
-        files.ReplaceFileWithRightsOf(path, Whole(write, report, showTins), model);
+        const std::string whole = Whole(write, report, showTins);
+        allWritten();
+        files.ReplaceFileWithRightsOf(path, whole, model);
         return;
     }
-    bool written = true;
-    write(report, showTins, [&file, &written](std::string_view piece) {
-        written = written && file->Write(piece);
+    bool taken = true;
+    write(report, showTins, [&file, &taken](std::string_view piece) {
+        taken = taken && file->Write(piece);
     });
-    if (!written) throw Failure("Stream write error", file->WriteFailureDetail());
+    if (!taken) throw Failure("Stream write error", file->WriteFailureDetail());
+    allWritten();
     file->Commit();
 }
 

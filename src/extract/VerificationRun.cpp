@@ -380,6 +380,11 @@ void VerificationRun::LoadExtractFile() {
     FExtractLines.Assign(extractContent_, ConversionThreads());
 }
 
+void VerificationRun::ReleaseExtract() {
+    FExtractLines.Clear();
+    extractContent_.ReleaseBytes();
+}
+
 // An extract cut short or rewritten while it was read gives no result at all: a mix of two
 // versions, or zeros where it was cut, must never become an import file.
 void VerificationRun::FailIfExtractChanged() const {

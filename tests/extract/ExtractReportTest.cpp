@@ -317,6 +317,34 @@ TEST(MaskTinTest, KeepsTheLastFourDigits) {
     EXPECT_EQ(Shown("123456789", '$', false), "123456789");
 }
 
+// A report saved piece by piece or whole says when all of it is made, before it is put in
+// place (what the caller no longer needs goes meanwhile), and is saved the same either way.
+TEST_F(ExtractReportTest, SavedReportSaysWhenItIsMadeBeforeItIsInPlace) {
+    struct PendingMemoryFiles : MemoryFileSystem {
+        std::unique_ptr<IPendingFile> BeginFileWithRightsOf(const std::string& path,
+                                                            const std::string& model) override {
+            return BeginFile(path, model);
+        }
+    };
+    const ExtractReport report = Check(Extract("1099-R", k1099RKey,
+                                               {"2", "123-45-6789", "", "x", "", "",  //
+                                                "", "12-3456789", "", "1", "", ""}));
+    const std::string json = ReportJson(report, false);
+    for (const bool piecewise : {true, false}) {
+        SCOPED_TRACE(piecewise ? "piece by piece" : "whole");
+        PendingMemoryFiles target;
+        target.pendingFiles = piecewise;
+        int made = 0;
+        SaveReport(target, "report.json", kExtractFile, WriteReportJson, report, false, [&] {
+            ++made;
+            EXPECT_EQ(target.files.count("report.json"), 0u) << "not yet in place";
+            if (piecewise) EXPECT_EQ(target.pending["report.json"], json);
+        });
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(target.files["report.json"], json);
+    }
+}
+
 TEST_F(ExtractReportTest, JsonHasExactlyItsKeysAndMasksTins) {
     const std::string extract = Extract("1099-R", k1099RKey,
                                         {"2", "123-45-6789", "", "x", "", "",  //

@@ -186,3 +186,45 @@ TEST_F(ChangingExtract, ImportFileInPlaceComesFromTheNewestExtract) {
 
 }  // namespace
 }  // namespace ql::faults
+
+namespace ql::faults {
+namespace {
+
+// A run that let go of its extract before saving (as the console tool does, so that the
+// pages go while the import file is synced) saves the same import file, streamed or kept
+// in memory, and still refuses to save once the extract changed.
+TEST_F(ChangingExtract, RunThatLetGoOfItsExtractStillSeesItChange) {
+    const fs::path extract = work / "E.txt";
+    const fs::path import = work / "2019DM_E.txt";
+    FileSystem files;
+    TextDirectoryStore store(config.string());
+    IVerificationFeedback quiet;
+    for (const OutputPlan plan : {OutputPlan::Save, OutputPlan::InMemory}) {
+        SCOPED_TRACE(plan == OutputPlan::Save ? "streamed" : "in memory");
+        Write(extract, kExample1098E);
+        VerificationRun kept(files, store);
+        kept.Verify(extract.string(), ValueContext{}, quiet, plan);
+        kept.SaveImportFile(quiet);
+        const std::string expected = ReadBytes(import.string());
+        fs::remove(import);
+
+        VerificationRun released(files, store);
+        released.Verify(extract.string(), ValueContext{}, quiet, plan);
+        released.ReleaseExtract();
+        EXPECT_TRUE(released.Lines().Empty());
+        released.SaveImportFile(quiet);
+        EXPECT_EQ(ReadBytes(import.string()), expected);
+
+        VerificationRun changed(files, store);
+        changed.Verify(extract.string(), ValueContext{}, quiet, plan);
+        changed.ReleaseExtract();
+        Write(work / "E.new", kExample1098E + "\r\n");
+        fs::rename(work / "E.new", extract);
+        EXPECT_THROW(changed.SaveImportFile(quiet), Failure);
+        EXPECT_EQ(ReadBytes(import.string()), expected) << "the earlier import file stays";
+        fs::remove(import);
+    }
+}
+
+}  // namespace
+}  // namespace ql::faults
