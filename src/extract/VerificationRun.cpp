@@ -382,7 +382,7 @@ void VerificationRun::LoadExtractFile() {
 
 void VerificationRun::ReleaseExtract() {
     FExtractLines.Clear();
-    extractContent_.ReleaseBytes();
+    extractContent_.ReleaseBytesBehind();
 }
 
 // An extract cut short or rewritten while it was read gives no result at all: a mix of two

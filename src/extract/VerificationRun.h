@@ -137,8 +137,9 @@ public:
     // Writes the import file, records its folder and shows the instructions.
     void SaveImportFile(IVerificationFeedback& feedback);
     // Lets go of the extract once nothing more is read of it (the output and the report
-    // hold what they need): its lines are emptied, and a save after it still fails when
-    // the file changed since it was read.
+    // hold what they need), behind the caller where the system can: for one that waits
+    // on the disk next. Its lines are emptied, and a save after it still fails when the
+    // file changed since it was read.
     void ReleaseExtract();
 
     // ---- the steps of a run, in their order (Verify calls them)

@@ -305,10 +305,9 @@ private:
 };
 
 // Lets go of a mapping on a thread of its own, a slice at a time, so that what comes next
-// (writing a report, syncing a file) need not wait for the pages of a large file to be
-// unmapped: while the system unmaps, the process cannot map or grow its memory, and a
-// slice keeps that wait short. A small mapping, or one no thread can be started for, goes
-// at once.
+// (syncing a file) need not wait for the pages of a large file to be unmapped: while the
+// system unmaps, the process cannot map or grow its memory, and a slice keeps that wait
+// short. A small mapping, or one no thread can be started for, goes at once.
 void UnmapInBackground(void* mapped, std::size_t size) {
     static constexpr std::size_t kSlice = std::size_t{16} << 20;
     if (size <= 4 * kSlice) {
@@ -371,13 +370,24 @@ FileContent FileSystem::ReadFile(const std::string& path) {
         return content;
     }
     madvise(mapped, size, MADV_SEQUENTIAL);
-    auto guard = std::make_shared<GuardedMapping>(mapped, size);
+    // Unguarded before it is unmapped, at once or behind the caller.
+    struct Mapping {
+        void* bytes;
+        std::size_t size;
+        std::shared_ptr<GuardedMapping> guard;
+    };
+    const auto mapping =
+        std::make_shared<Mapping>(Mapping{mapped, size, std::make_shared<GuardedMapping>(mapped, size)});
+    const std::weak_ptr<GuardedMapping> watched = mapping->guard;
     FileContent content(std::string_view(static_cast<const char*>(mapped), size),
-                        [mapped, size, guard]() mutable {
-                            guard.reset();
-                            UnmapInBackground(mapped, size);
+                        [mapping] {
+                            mapping->guard.reset();
+                            munmap(mapping->bytes, mapping->size);
+                        },
+                        [mapping] {
+                            mapping->guard.reset();
+                            UnmapInBackground(mapping->bytes, mapping->size);
                         });
-    const std::weak_ptr<GuardedMapping> watched = guard;
     content.SetChangeProbe([fullName, identity, watched] {
         const std::shared_ptr<GuardedMapping> mapping = watched.lock();
         return (mapping && mapping->WasCut()) || NameReachesAnotherVersion(fullName, identity);

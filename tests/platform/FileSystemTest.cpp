@@ -644,27 +644,35 @@ bool IsMapped(const std::string& path) {
     return false;
 }
 
-// A large file's mapping is let go of (a slice at a time, behind the caller) once its last
-// content goes, whole, also when the file is read again meanwhile.
+// A large file's mapping goes, whole, once its last content goes: at once, or behind the
+// caller (a slice at a time, on a thread of its own) once a copy asked for that.
 TEST_F(FileSystemTest, LargeFileIsUnmappedOnceItsContentGoes) {
     const std::string path = FullPath(PathOf("large.txt"));
     constexpr std::size_t kSize = (std::size_t{100} << 20) + 12345;  // not whole slices
     Write(path, "FORM W-2\r\n");
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kSize)), 0);  // the rest reads as zeros
     const std::string listed = fs::canonical(path).string();  // as the mappings name it
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
+    {
         const FileContent content = files.ReadFile(path);
         ASSERT_EQ(content.View().size(), kSize);
         EXPECT_EQ(content.View().substr(0, 10), "FORM W-2\r\n");
         EXPECT_EQ(content.View().back(), '\0');
         EXPECT_TRUE(IsMapped(listed));
     }
+    EXPECT_FALSE(IsMapped(listed)) << "unmapped at once";
+
+    FileContent content = files.ReadFile(path);
+    FileContent copy = content;
+    content.ReleaseBytesBehind();
+    EXPECT_TRUE(content.View().empty());
+    EXPECT_FALSE(content.Changed());
+    EXPECT_EQ(copy.View().back(), '\0') << "the copy still reads";
+    copy = FileContent();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (IsMapped(listed) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_FALSE(IsMapped(listed));
+    EXPECT_FALSE(IsMapped(listed)) << "unmapped behind";
 }
 #endif
 
