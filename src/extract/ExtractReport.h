@@ -509,12 +509,12 @@ using ReportWriter = void (*)(const ExtractReport&, bool showTins, const ReportS
 
 // Saves the report as `write` writes it, new or replaced, as private as the file `model`
 // (IFileSystem::ReplaceFileWithRightsOf): piece by piece through a pending file where one
-// can be made, else whole. Failures as ReplaceFileWithRightsOf's. `written` is called once
-// the report's bytes are all made, before the file is synced and put in place: what the
-// caller no longer needs can go meanwhile.
+// can be made, else whole. Failures as ReplaceFileWithRightsOf's. `made` is called once the
+// report's bytes are all made, before the file is synced and put in place: what the caller
+// no longer needs can go meanwhile.
 void SaveReport(IFileSystem& files, const std::string& path, const std::string& model,
                 ReportWriter write, const ExtractReport& report, bool showTins,
-                const std::function<void()>& written = {});
+                const std::function<void()>& made = {});
 
 // Latin-1 bytes as UTF-8.
 std::string Latin1ToUtf8(std::string_view bytes);

@@ -936,23 +936,20 @@ std::string ReportHtml(const ExtractReport& report, bool showTins) {
 
 void SaveReport(IFileSystem& files, const std::string& path, const std::string& model,
                 ReportWriter write, const ExtractReport& report, bool showTins,
-                const std::function<void()>& written) {
-    const auto allWritten = [&written] {
-        if (written) written();
-    };
+                const std::function<void()>& made) {
     const std::unique_ptr<IPendingFile> file = files.BeginFileWithRightsOf(path, model);
     if (!file) {
         const std::string whole = Whole(write, report, showTins);
-        allWritten();
+        if (made) made();
         files.ReplaceFileWithRightsOf(path, whole, model);
         return;
     }
-    bool taken = true;
-    write(report, showTins, [&file, &taken](std::string_view piece) {
-        taken = taken && file->Write(piece);
+    bool written = true;
+    write(report, showTins, [&file, &written](std::string_view piece) {
+        written = written && file->Write(piece);
     });
-    if (!taken) throw Failure("Stream write error", file->WriteFailureDetail());
-    allWritten();
+    if (!written) throw Failure("Stream write error", file->WriteFailureDetail());
+    if (made) made();
     file->Commit();
 }
 
