@@ -64,7 +64,12 @@ std::optional<ToolResult> RunChangedPartWay(const ToolRun& run, const std::strin
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const pid_t child = fork();
-    if (child == 0) ExecTool(run, out, err);
+    if (child == 0) {
+        // A process group of its own: should the group the test runs in lose its last
+        // tie to its session while the tool is stopped, the system would end the tool.
+        setpgid(0, 0);
+        ExecTool(run, out, err);
+    }
     close(out);
     close(err);
     if (child < 0) return std::nullopt;
