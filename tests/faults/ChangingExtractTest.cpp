@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FaultFixture.h"
+#include "ProcessMaps.h"
 #include "extract/Failure.h"
 #include "extract/VerificationRun.h"
 #include "platform/FileSystem.h"
@@ -44,17 +45,6 @@ std::size_t OffsetOfRecord(int record) {
     return offset;
 }
 
-bool Maps(pid_t process, const std::string& file) {
-    std::ifstream maps("/proc/" + std::to_string(process) + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.size() >= file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Starts the tool, stops it once it has mapped `extract`, applies `change`, lets it go on
 // and waits for its end. Nothing when the tool ended before it could be caught.
 std::optional<ToolResult> RunChangedPartWay(const ToolRun& run, const std::string& extract,
@@ -77,7 +67,7 @@ std::optional<ToolResult> RunChangedPartWay(const ToolRun& run, const std::strin
     bool caught = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline) {
-        if (Maps(child, extract)) {
+        if (ql::testing::MapsFile(std::to_string(child), extract)) {
             kill(child, SIGSTOP);
             change();
             kill(child, SIGCONT);

@@ -31,6 +31,7 @@
 #include <unistd.h>
 #endif
 
+#include "ProcessMaps.h"
 #include "extract/Failure.h"
 #include "platform/FileSupport.h"
 
@@ -631,19 +632,6 @@ TEST_F(FileSystemTest, ReadFileGivesEveryByteMappedOrNot) {
 }
 
 #ifdef __linux__
-// Whether the process maps a file of this name, as the system lists its mappings.
-bool IsMapped(const std::string& path) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.size() >= path.size() &&
-            line.compare(line.size() - path.size(), path.size(), path) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A large file's mapping goes, whole, once its last content goes: at once, or behind the
 // caller (a slice at a time, on a thread of its own) once a copy asked for that.
 TEST_F(FileSystemTest, LargeFileIsUnmappedOnceItsContentGoes) {
@@ -657,9 +645,9 @@ TEST_F(FileSystemTest, LargeFileIsUnmappedOnceItsContentGoes) {
         ASSERT_EQ(content.View().size(), kSize);
         EXPECT_EQ(content.View().substr(0, 10), "FORM W-2\r\n");
         EXPECT_EQ(content.View().back(), '\0');
-        EXPECT_TRUE(IsMapped(listed));
+        EXPECT_TRUE(ql::testing::MapsFile("self", listed));
     }
-    EXPECT_FALSE(IsMapped(listed)) << "unmapped at once";
+    EXPECT_FALSE(ql::testing::MapsFile("self", listed)) << "unmapped at once";
 
     FileContent content = files.ReadFile(path);
     FileContent copy = content;
@@ -669,10 +657,10 @@ TEST_F(FileSystemTest, LargeFileIsUnmappedOnceItsContentGoes) {
     EXPECT_EQ(copy.View().back(), '\0') << "the copy still reads";
     copy = FileContent();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (IsMapped(listed) && std::chrono::steady_clock::now() < deadline) {
+    while (ql::testing::MapsFile("self", listed) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_FALSE(IsMapped(listed)) << "unmapped behind";
+    EXPECT_FALSE(ql::testing::MapsFile("self", listed)) << "unmapped behind";
 }
 #endif
 
